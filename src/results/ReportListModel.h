@@ -1,0 +1,77 @@
+#pragma once
+
+#include "search/SizeUnit.h"
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+/// A report-mode list (folder list or result list) over compact storage:
+/// the rows' text bytes live in one buffer, each row is a small record.
+/// Positions in the list contract are 1-based, as the handlers count them;
+/// a position outside 1..count() throws Failure.
+class ReportListModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    /// headers: one text per column; checkable: a user-checkable box in column 1.
+    ReportListModel(const QStringList &headers, bool checkable, QObject *parent = nullptr);
+
+    // --- the list contract ---
+    qsizetype count() const;
+    /// Appends a one-column row (folder list).
+    void appendRow(const QByteArray &text);
+    /// Appends a result row; its sub-item 1 is the size text in that unit.
+    void appendRow(const QByteArray &text, std::uint64_t size, SizeUnit unit);
+    QString text(qsizetype position) const;        ///< decoded for display
+    QByteArray textBytes(qsizetype position) const; ///< exact bytes, for file actions
+    QString subItem(qsizetype position, int k) const;
+    bool checked(qsizetype position) const;
+    void setChecked(qsizetype position, bool on);
+    void removeAt(qsizetype position);
+    void removeAll();
+    /// Removes many rows in one compaction and one notification to the views.
+    void removePositions(const std::vector<qsizetype> &risingPositions);
+    int columns() const;
+    QString headerText(int column) const;          ///< column is 1-based
+    void setHeaderText(int column, const QString &text);
+
+    /// A row's identity, stable while it stays in the list (rows added later get
+    /// larger ids, so ids rise with position).
+    std::uint64_t rowId(qsizetype position) const;
+    /// The current position of a row id, or 0 when that row has left the list.
+    qsizetype positionOf(std::uint64_t id) const;
+
+    /// Hands rows appended since the last flush to the views as one insertion.
+    void flush();
+
+    // --- QAbstractTableModel ---
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    struct Row
+    {
+        std::uint64_t offset;
+        std::uint64_t size;
+        std::uint64_t id;
+        std::uint32_t length;
+        SizeUnit unit;
+        bool hasSize;
+        bool checked;
+    };
+    const Row &rowAt(qsizetype position) const;
+
+    QStringList m_headers;
+    bool m_checkable;
+    QByteArray m_bytes;
+    std::vector<Row> m_rows;
+    qsizetype m_published = 0; ///< rows the views know of
+    std::uint64_t m_nextId = 1;
+};

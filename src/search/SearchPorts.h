@@ -1,0 +1,42 @@
+#pragma once
+
+#include "SizeCriterion.h"
+#include "SizeUnit.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+/// Gives the criterion in force; asked once for every file tested.
+class CriterionSource
+{
+public:
+    virtual ~CriterionSource() = default;
+    virtual const SizeCriterion &criterion() = 0;
+};
+
+/// Receives every matching file: the path's exact bytes, its size and the
+/// unit of the criterion that matched (the size text is derived from these).
+class ResultSink
+{
+public:
+    virtual ~ResultSink() = default;
+    virtual void appendResult(const QByteArray &path, std::uint64_t size, SizeUnit unit) = 0;
+};
+
+/// Shows which folder the walk is in: "Searching " + path.
+class ProgressLine
+{
+public:
+    virtual ~ProgressLine() = default;
+    virtual void showProgress(const QString &text) = 0;
+};
+
+/// Lets the user interface run, then tells whether StopFlag is set.
+class YieldAndStop
+{
+public:
+    virtual ~YieldAndStop() = default;
+    virtual void yield() = 0;
+    virtual bool stopRequested() const = 0;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QCursor;
+class QWidget;
+
+/// Everything that talks to the desktop: dialogs, clipboard, trash, URL opener,
+/// pointer cursor. The program uses QtPlatformServices; tests use a scripted
+/// fake that records each request, so no test ever waits on a modal window.
+class PlatformServices
+{
+public:
+    /// Message box answers, as the handlers compare them.
+    enum Answer { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+    /// Message box styles: 0 OK only, 4 Yes and No, 48 exclamation with OK.
+    enum Style { OkOnly = 0, YesNo = 4, Exclamation = 48 };
+
+    virtual ~PlatformServices() = default;
+
+    virtual int messageBox(const QString &text, int style, const QString &title) = 0;
+    /// One-line input box; an empty text when cancelled.
+    virtual QString inputBox(const QString &prompt, const QString &title) = 0;
+    /// A folder's full path, or an empty text when cancelled.
+    virtual QString browseForFolder(const QString &prompt) = 0;
+    /// Save dialog: the chosen full path, or an empty text when cancelled.
+    /// filters are in Qt's form: "Text Files (*.txt)".
+    virtual QString saveFileName(const QString &title, const QStringList &filters) = 0;
+    virtual void clearClipboard() = 0;
+    virtual void setClipboardText(const QString &text) = 0;
+    /// Moves one file to the desktop's trash, restorable; false with a reason on failure.
+    virtual bool moveToTrash(const QByteArray &path, QString *reason) = 0;
+    /// Opens a web address in the desktop's browser without waiting.
+    virtual void openUrl(const QUrl &url) = 0;
+    /// Shows a pointer shape over a window.
+    virtual void setPointer(QWidget *window, const QCursor &cursor) = 0;
+};
