@@ -1,0 +1,81 @@
+#include "FakePlatformServices.h"
+
+#include <QCursor>
+
+int FakePlatformServices::messageBox(const QString &text, int style, const QString &title)
+{
+    const Request request{QStringLiteral("message"), text, title, style};
+    requests.append(request);
+    if (duringMessage)
+        duringMessage(request);
+    if (!messageAnswers.isEmpty())
+        return messageAnswers.dequeue();
+    return style == YesNo ? No : Ok;
+}
+
+QString FakePlatformServices::inputBox(const QString &prompt, const QString &title)
+{
+    requests.append({QStringLiteral("input"), prompt, title, 0});
+    return inputAnswers.isEmpty() ? QString() : inputAnswers.dequeue();
+}
+
+QString FakePlatformServices::browseForFolder(const QString &prompt)
+{
+    requests.append({QStringLiteral("folder"), prompt, QString(), 0});
+    return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
+}
+
+QString FakePlatformServices::saveFileName(const QString &title, const QStringList &filters)
+{
+    requests.append({QStringLiteral("save"), title, filters.join(QStringLiteral(";;")), 0});
+    return saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
+}
+
+void FakePlatformServices::clearClipboard()
+{
+    requests.append({QStringLiteral("clear"), QString(), QString(), 0});
+    clipboard.clear();
+}
+
+void FakePlatformServices::setClipboardText(const QString &text)
+{
+    requests.append({QStringLiteral("clipboard"), text, QString(), 0});
+    clipboard = text;
+}
+
+bool FakePlatformServices::moveToTrash(const QByteArray &path, QString *reason)
+{
+    requests.append({QStringLiteral("trash"), QString::fromLocal8Bit(path), QString(), 0});
+    const bool ok = trashBehaviour ? trashBehaviour(path, reason) : true;
+    if (ok)
+        trashed.append(path);
+    return ok;
+}
+
+void FakePlatformServices::openUrl(const QUrl &url)
+{
+    requests.append({QStringLiteral("url"), url.toString(), QString(), 0});
+}
+
+void FakePlatformServices::setPointer(QWidget *, const QCursor &cursor)
+{
+    requests.append({QStringLiteral("pointer"), QString::number(int(cursor.shape())), QString(), 0});
+}
+
+QList<FakePlatformServices::Request> FakePlatformServices::of(const QString &kind) const
+{
+    QList<Request> out;
+    for (const Request &r : requests) {
+        if (r.kind == kind)
+            out.append(r);
+    }
+    return out;
+}
+
+QStringList FakePlatformServices::messages() const
+{
+    QStringList out;
+    for (const Request &r : of(QStringLiteral("message")))
+        out.append(r.text);
+    return out;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "shell/PlatformServices.h"
+
+#include <QByteArrayList>
+#include <QList>
+#include <QQueue>
+#include <QString>
+#include <functional>
+
+/// Scripted platform services for tests: answers come from queues, every
+/// request is recorded in order. An unscripted dialog answers as if cancelled
+/// (message boxes answer OK, or No for a Yes/No question).
+class FakePlatformServices final : public PlatformServices
+{
+public:
+    struct Request
+    {
+        QString kind;  ///< "message", "input", "folder", "save", "clipboard", "clear", "trash", "url", "pointer"
+        QString text;  ///< message text, prompt, dialog title, clipboard text, path or URL
+        QString title; ///< message or input box title; save filters joined by ";;"
+        int style = 0; ///< message box style
+    };
+
+    QList<Request> requests;
+    QQueue<int> messageAnswers;
+    QQueue<QString> inputAnswers;
+    QQueue<QString> folderAnswers;
+    QQueue<QString> saveAnswers;
+    QString clipboard;
+    QByteArrayList trashed;
+    /// Decides whether a trash request succeeds; by default every one does.
+    std::function<bool(const QByteArray &, QString *)> trashBehaviour;
+    /// Runs inside a message box, as a handler would run during a modal dialog.
+    std::function<void(const Request &)> duringMessage;
+
+    int messageBox(const QString &text, int style, const QString &title) override;
+    QString inputBox(const QString &prompt, const QString &title) override;
+    QString browseForFolder(const QString &prompt) override;
+    QString saveFileName(const QString &title, const QStringList &filters) override;
+    void clearClipboard() override;
+    void setClipboardText(const QString &text) override;
+    bool moveToTrash(const QByteArray &path, QString *reason) override;
+    void openUrl(const QUrl &url) override;
+    void setPointer(QWidget *window, const QCursor &cursor) override;
+
+    /// The recorded requests of one kind, in order.
+    QList<Request> of(const QString &kind) const;
+    /// The texts of the message boxes shown, in order.
+    QStringList messages() const;
+};
