@@ -1,0 +1,1 @@
+# Tests of the criterion panel (window side).
