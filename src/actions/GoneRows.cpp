@@ -1,0 +1,28 @@
+#include "GoneRows.h"
+
+#include "results/ReportListModel.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <vector>
+
+bool fileIsGone(const QByteArray &path)
+{
+    struct stat info;
+    if (::lstat(path.constData(), &info) == 0)
+        return false;
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
+qsizetype removeCheckedRowsWhoseFileIsGone(ReportListModel &list)
+{
+    std::vector<qsizetype> gone;
+    const qsizetype n = list.count();
+    for (qsizetype position = 1; position <= n; ++position) {
+        if (list.checked(position) && fileIsGone(list.textBytes(position)))
+            gone.push_back(position);
+    }
+    if (!gone.empty())
+        list.removePositions(gone);
+    return static_cast<qsizetype>(gone.size());
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+class ReportListModel;
+
+/// True when nothing is at the path any more (not even a dangling link).
+/// Any other answer, a denied lookup included, counts as still there.
+bool fileIsGone(const QByteArray &path);
+
+/// Takes out every row that is checked now and whose file is gone, in one
+/// removal; rows whose file stays keep their place. Returns how many left.
+qsizetype removeCheckedRowsWhoseFileIsGone(ReportListModel &list);

@@ -1,0 +1,36 @@
+#include "MoveAction.h"
+
+#include "FileMover.h"
+#include "GoneRows.h"
+#include "results/ReportListModel.h"
+
+#include <QFile>
+
+QByteArray folderPathBytes(const QString &folder)
+{
+    return QFile::encodeName(folder);
+}
+
+MoveOutcome moveCheckedToFolder(ReportListModel &list, const QByteArray &folder,
+                                const RowYield &yield, const MoveFailureSink &onFailure)
+{
+    MoveOutcome outcome;
+    for (const std::uint64_t id : rowIdsOf(list)) {
+        if (yield)
+            yield();
+        const qsizetype position = list.positionOf(id);
+        if (position == 0 || !list.checked(position))
+            continue;
+        const QByteArray path = list.textBytes(position);
+        QString reason;
+        if (moveFileInto(path, folder, &reason)) {
+            ++outcome.moved;
+            continue;
+        }
+        outcome.failures.push_back({path, reason});
+        if (onFailure)
+            onFailure(outcome.failures.back());
+    }
+    outcome.rowsRemoved = removeCheckedRowsWhoseFileIsGone(list);
+    return outcome;
+}

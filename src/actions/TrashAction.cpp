@@ -1,0 +1,45 @@
+#include "TrashAction.h"
+
+#include "GoneRows.h"
+#include "TrashTexts.h"
+#include "shell/PlatformServices.h"
+
+namespace {
+
+const QString appTitle = QStringLiteral("Dunmarrow");
+
+bool askToTrash(PlatformServices &services, const std::vector<RowRef> &rows)
+{
+    const QString question = trashQuestion(static_cast<qsizetype>(rows.size()), rows.front().path);
+    return services.messageBox(question, PlatformServices::YesNo, appTitle) == PlatformServices::Yes;
+}
+
+void trashEach(PlatformServices &services, const std::vector<RowRef> &rows, TrashOutcome &outcome)
+{
+    for (const RowRef &row : rows) {
+        QString reason;
+        if (services.moveToTrash(row.path, &reason))
+            ++outcome.trashed;
+        else
+            outcome.failures.push_back({row.path, reason});
+    }
+}
+
+} // namespace
+
+TrashOutcome sendCheckedToTrash(ReportListModel &list, PlatformServices &services,
+                                const RowYield &yield)
+{
+    TrashOutcome outcome;
+    const std::vector<RowRef> rows = collectCheckedRows(list, yield);
+    outcome.checked = static_cast<qsizetype>(rows.size());
+    if (rows.empty() || !askToTrash(services, rows))
+        return outcome;
+    outcome.confirmed = true;
+    trashEach(services, rows, outcome);
+    outcome.rowsRemoved = removeCheckedRowsWhoseFileIsGone(list);
+    if (!outcome.failures.empty())
+        services.messageBox(trashFailureMessage(outcome.failures), PlatformServices::Exclamation,
+                            appTitle);
+    return outcome;
+}
