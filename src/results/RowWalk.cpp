@@ -1,0 +1,32 @@
+#include "RowWalk.h"
+
+#include "ReportListModel.h"
+
+RowWalk::RowWalk(const ReportListModel &list)
+    : m_list(list), m_bound(list.count() > 0 ? list.rowId(list.count()) : 0)
+{
+}
+
+qsizetype RowWalk::next()
+{
+    const qsizetype position = isNextAt(m_hint) ? m_hint : m_list.positionAfter(m_last);
+    if (position > m_list.count() || m_list.rowId(position) > m_bound)
+        return 0;
+    m_hint = position;
+    return position;
+}
+
+void RowWalk::visited(qsizetype position)
+{
+    m_last = m_list.rowId(position);
+    m_hint = position + 1;
+}
+
+// Ids rise with position, so the row at position is next exactly when it comes
+// after the last visited row and the row before it does not.
+bool RowWalk::isNextAt(qsizetype position) const
+{
+    if (position < 1 || position > m_list.count() || m_list.rowId(position) <= m_last)
+        return false;
+    return position == 1 || m_list.rowId(position - 1) <= m_last;
+}
