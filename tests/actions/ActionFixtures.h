@@ -1,0 +1,74 @@
+#pragma once
+
+#include "results/ReportListModel.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QFile>
+#include <memory>
+#include <set>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+/// Small file-system and list helpers shared by the action tests.
+namespace ActionFixtures {
+
+/// Writes bytes to a new file at exact path bytes (QFile cannot open names
+/// that are not UTF-8); false on any failure.
+inline bool writeFile(const QByteArray &path, const QByteArray &content)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && ok;
+}
+
+/// The whole content of a file, or a null array when it cannot be read.
+inline QByteArray readFile(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray content("");
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        content.append(buffer, n);
+    ::close(fd);
+    return n < 0 ? QByteArray() : content;
+}
+
+inline bool exists(const QByteArray &path)
+{
+    struct stat info;
+    return ::lstat(path.constData(), &info) == 0;
+}
+
+/// A checkable result list with one row per path; rows at the 1-based
+/// positions in checked are ticked.
+inline std::unique_ptr<ReportListModel> makeList(const QByteArrayList &paths,
+                                                 const std::set<qsizetype> &checked)
+{
+    auto list = std::make_unique<ReportListModel>(QStringList{QStringLiteral("File"),
+                                                              QStringLiteral("Size")},
+                                                  true);
+    for (const QByteArray &path : paths)
+        list->appendRow(path, 0, SizeUnit::Bytes);
+    list->flush();
+    for (const qsizetype position : checked)
+        list->setChecked(position, true);
+    return list;
+}
+
+/// The rows' texts in list order.
+inline QByteArrayList rowsOf(const ReportListModel &list)
+{
+    QByteArrayList rows;
+    for (qsizetype position = 1; position <= list.count(); ++position)
+        rows << list.textBytes(position);
+    return rows;
+}
+
+} // namespace ActionFixtures
