@@ -1,7 +1,104 @@
-#include <QCoreApplication>
+// dunmarrow-search: the search engine without the window. It runs the same
+// SearchFolder as the window, with a criterion fixed by the command line, and
+// prints every result row as the path's exact bytes, a TAB and the size text.
+
+#include "SearchCommandLine.h"
+#include "SearchFolder.h"
+#include "SizeText.h"
+#include "shell/Failure.h"
+
+#include <QLocale>
+#include <cstdio>
+
+namespace {
+
+class FixedCriterion final : public CriterionSource
+{
+public:
+    explicit FixedCriterion(SizeCriterion criterion) : m_criterion(std::move(criterion)) {}
+    const SizeCriterion &criterion() override { return m_criterion; }
+
+private:
+    SizeCriterion m_criterion;
+};
+
+class PrintedRows final : public ResultSink
+{
+public:
+    explicit PrintedRows(char end) : m_end(end) {}
+    void appendResult(const QByteArray &path, std::uint64_t size, SizeUnit unit) override
+    {
+        const QByteArray text = sizeText(size, unit, m_locale).toUtf8();
+        std::fwrite(path.constData(), 1, static_cast<std::size_t>(path.size()), stdout);
+        std::fputc('\t', stdout);
+        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
+        std::fputc(m_end, stdout);
+    }
+
+private:
+    char m_end;
+    QLocale m_locale;
+};
+
+class NoProgress final : public ProgressLine
+{
+public:
+    void showProgress(const QString &) override {}
+};
+
+class NeverStop final : public YieldAndStop
+{
+public:
+    void yield() override {}
+    bool stopRequested() const override { return false; }
+};
+
+void report(const QByteArray &message)
+{
+    std::fflush(stdout);
+    std::fwrite("dunmarrow-search: ", 1, 18, stderr);
+    std::fwrite(message.constData(), 1, static_cast<std::size_t>(message.size()), stderr);
+    std::fputc('\n', stderr);
+}
+
+/// Searches one folder; false when it could not be searched completely.
+bool searchOne(const QByteArray &folder, CriterionSource &criteria, ResultSink &rows)
+{
+    NoProgress progress;
+    NeverStop neverStop;
+    try {
+        const OpenedFolder opened = openFolder(folder);
+        const QList<SkippedFolder> skipped = SearchFolder(opened, true, criteria, rows, progress, neverStop);
+        for (const SkippedFolder &entry : skipped)
+            report("skipped \"" + entry.path + "\": " + entry.reason.toUtf8());
+        return skipped.isEmpty();
+    } catch (const Failure &failure) {
+        report(failure.description().toUtf8());
+        return false;
+    }
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    return 0;
+    QString error;
+    const std::optional<SearchCommand> command = parseSearchCommand(argc, argv, error);
+    if (!command) {
+        report(error.toUtf8());
+        std::fprintf(stderr, "%s\n", searchUsage().toUtf8().constData());
+        return 2;
+    }
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    FixedCriterion criteria(command->criterion);
+    PrintedRows rows(command->nulTerminated ? '\0' : '\n');
+    bool complete = true;
+    for (const QByteArray &folder : command->folders)
+        complete = searchOne(folder, criteria, rows) && complete;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        report("cannot write the results: standard output failed");
+        return 1;
+    }
+    return complete ? 0 : 1;
 }

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+/// One entry of a directory listing: its name and the type the listing gives
+/// (DT_REG, DT_DIR, DT_UNKNOWN, ...).
+struct DirectoryEntry
+{
+    std::string_view name;   ///< points into the listing, NUL-terminated
+    unsigned char type = 0;
+};
+
+/// Reads a directory descriptor's entries in the directory's own order with
+/// getdents64, through one reusable buffer; "." and ".." are left out.
+class DirectoryReader final
+{
+public:
+    explicit DirectoryReader(std::size_t bufferSize = 64 * 1024);
+
+    /// Starts reading the directory from its first entry.
+    void start(int descriptor);
+    /// The next entry; false at the end of the listing or on an error.
+    bool next(DirectoryEntry &entry);
+    /// The errno of a failed read, 0 when the listing ended normally.
+    int error() const { return m_error; }
+
+private:
+    bool fill();
+
+    std::vector<char> m_buffer;
+    int m_descriptor = -1;
+    std::size_t m_position = 0;
+    std::size_t m_end = 0;
+    int m_error = 0;
+};
