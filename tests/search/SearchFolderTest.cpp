@@ -165,6 +165,7 @@ void SearchFolderTest::nonUtf8NameKeepsItsBytes()
     QCOMPARE(ports.rows, QList<QByteArray>{path});
     QVERIFY(::access(ports.rows.first().constData(), F_OK) == 0);   // the bytes reach the very file
     QVERIFY(ports.events.contains("Searching " + QFile::decodeName(m_root + "/a")));
+    ::unlink(path.constData());   // QDir cannot remove a name that is not valid UTF-8
 }
 
 void SearchFolderTest::deepTreeNeedsNoDescriptorPerLevel()

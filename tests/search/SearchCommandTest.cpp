@@ -1,0 +1,189 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runSearch(const QStringList &arguments, const QString &locale = "C", const QStringList &prefix = {})
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", locale);
+    process.setProcessEnvironment(environment);
+    const QString program = qEnvironmentVariable("DUNMARROW_SEARCH");
+    if (prefix.isEmpty())
+        process.start(program, arguments);
+    else
+        process.start(prefix.first(), prefix.mid(1) + QStringList{program} + arguments);
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+            process.readAllStandardError()};
+}
+
+QList<QByteArray> sortedRecords(const QByteArray &out, char end = '\n')
+{
+    QList<QByteArray> records = out.split(end);
+    if (!records.isEmpty() && records.last().isEmpty())
+        records.removeLast();
+    std::sort(records.begin(), records.end());
+    return records;
+}
+
+} // namespace
+
+class SearchCommandTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void unusableArgumentsGiveUsage_data();
+    void unusableArgumentsGiveUsage();
+    void printsRowsInTheCriterionUnit_data();
+    void printsRowsInTheCriterionUnit();
+    void nullEndsRecordsAndKeepsOddBytes();
+    void failedFolderDoesNotStopTheOthers();
+    void badBoundFailsOncePerFolder();
+    void unreadableFoldersAreSkippedForUnprivilegedUser();
+
+private:
+    QString file(const QString &name, qint64 size);
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void SearchCommandTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755) == 0);
+}
+
+QString SearchCommandTest::file(const QString &name, qint64 size)
+{
+    const QString path = m_dir->path() + '/' + name;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || !f.resize(size))
+        qFatal("cannot make %s", qPrintable(path));
+    return path;
+}
+
+void SearchCommandTest::unusableArgumentsGiveUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("nothing") << QStringList{};
+    QTest::newRow("no folder") << QStringList{"--equal-to", "1"};
+    QTest::newRow("no criterion") << QStringList{"/tmp"};
+    QTest::newRow("unit in other case") << QStringList{"--equal-to", "1", "--unit", "kb", "/tmp"};
+    QTest::newRow("two criteria") << QStringList{"--equal-to", "1", "--less-than", "2", "/tmp"};
+    QTest::newRow("between needs two bounds") << QStringList{"--between", "1"};
+    QTest::newRow("unknown option") << QStringList{"--equal-to", "1", "--follow", "/tmp"};
+}
+
+void SearchCommandTest::unusableArgumentsGiveUsage()
+{
+    QFETCH(QStringList, arguments);
+    const Run run = runSearch(arguments);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.err.contains("usage: dunmarrow-search"));
+    QVERIFY(run.out.isEmpty());
+}
+
+void SearchCommandTest::printsRowsInTheCriterionUnit_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("criterion");
+    QTest::addColumn<QStringList>("expected");   // name TAB size text
+    QTest::newRow("= 5 KB") << "C" << QStringList{"--equal-to", "5", "--unit", "KB"}
+                            << QStringList{"k4609\t5 KB", "k5631\t5 KB"};
+    QTest::newRow("< 1 KB") << "C" << QStringList{"--less-than", "1", "--unit", "KB"}
+                            << QStringList{"empty\t KB", "half\t1 KB"};
+    QTest::newRow("between MB") << "C" << QStringList{"--between", "1", "2", "--unit", "MB"}
+                                << QStringList{"m1\t1. MB", "m1half\t1.5 MB", "m2\t2. MB"};
+    QTest::newRow("German") << "de_DE.UTF-8" << QStringList{"--greater-than", "1,2", "--unit", "MB"}
+                            << QStringList{"g5\t5.120,75 MB", "m1half\t1,5 MB", "m2\t2, MB", "m2plus\t2, MB"};
+    QTest::newRow("bytes default") << "C" << QStringList{"--greater-than", "3221225471"}
+                                   << QStringList{"g5\t5369495552 Bytes"};
+}
+
+void SearchCommandTest::printsRowsInTheCriterionUnit()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, criterion);
+    QFETCH(QStringList, expected);
+    const struct { const char *name; qint64 size; } files[] = {
+        {"empty", 0}, {"half", 512}, {"k4608", 4608}, {"k4609", 4609}, {"k5631", 5631}, {"k5632", 5632},
+        {"m1", 1048576}, {"m1half", 1572864}, {"m2", 2097152}, {"m2plus", 2097153}, {"g5", 5369495552LL},
+    };
+    for (const auto &f : files)
+        file(QString("sub/") + f.name, f.size);
+    const Run run = runSearch(criterion + QStringList{m_dir->path() + "/"}, locale);
+    QCOMPARE(run.exitCode, 0);
+    QList<QByteArray> wanted;
+    for (const QString &line : expected)
+        wanted.append(QFile::encodeName(m_dir->path() + "/sub/" + line));
+    std::sort(wanted.begin(), wanted.end());
+    QCOMPARE(sortedRecords(run.out), wanted);
+}
+
+void SearchCommandTest::nullEndsRecordsAndKeepsOddBytes()
+{
+    const QByteArray odd = QFile::encodeName(m_dir->path()) + "/line\nbreak\xff";
+    QVERIFY(::close(::open(odd.constData(), O_CREAT | O_WRONLY, 0644)) == 0);
+    const Run run = runSearch({"--null", "--equal-to", "0", m_dir->path()});
+    QCOMPARE(run.exitCode, 0);
+    ::unlink(odd.constData());   // QDir cannot remove a name that is not valid UTF-8
+    QCOMPARE(run.out, odd + "\t0 Bytes" + '\0');
+}
+
+void SearchCommandTest::failedFolderDoesNotStopTheOthers()
+{
+    const QString kept = file("kept", 7);
+    const Run run = runSearch({"--equal-to", "7", m_dir->path() + "/missing", m_dir->path()});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QFile::encodeName(kept) + "\t7 Bytes\n");
+    QVERIFY(run.err.contains("/missing\": No such file or directory"));
+}
+
+void SearchCommandTest::badBoundFailsOncePerFolder()
+{
+    file("a/x", 1);
+    file("a/y", 2);
+    file("b/z", 3);
+    const Run run = runSearch({"--greater-than", "lots", m_dir->path() + "/a", m_dir->path() + "/b"});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err.count("\"lots\" is not a number"), 2);
+    QVERIFY(run.out.isEmpty());
+}
+
+void SearchCommandTest::unreadableFoldersAreSkippedForUnprivilegedUser()
+{
+    const QString seen = file("open/seen", 5);
+    file("private/hidden", 5);
+    file("nosearch/unsized", 5);
+    file("zlater/after", 5);
+    const QByteArray root = QFile::encodeName(m_dir->path());
+    QVERIFY(::chmod(root + "/private", 0700) == 0);
+    QVERIFY(::chmod(root + "/nosearch", 0744) == 0);   // listable, but sizes cannot be read
+    const Run run = runSearch({"--equal-to", "5", m_dir->path()}, "C",
+                              {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(sortedRecords(run.out), (QList<QByteArray>{QFile::encodeName(seen) + "\t5 Bytes",
+                                                        root + "/zlater/after\t5 Bytes"}));
+    QVERIFY2(run.err.contains(root + "/private\": cannot open it: Permission denied"), run.err.constData());
+    QVERIFY2(run.err.contains(root + "/nosearch\": cannot read the size"), run.err.constData());
+}
+
+QTEST_GUILESS_MAIN(SearchCommandTest)
+#include "SearchCommandTest.moc"
