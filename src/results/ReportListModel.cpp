@@ -124,6 +124,8 @@ void ReportListModel::removeAt(qsizetype position)
 void ReportListModel::removeAll()
 {
     flush();
+    if (m_rows.empty())
+        return;
     beginResetModel();
     m_rows.clear();
     m_rows.shrink_to_fit();

@@ -47,7 +47,7 @@ bool ResultFileWriter::writeAll(const std::function<void()> &yield)
     }
     writeBuffer();
     if (!m_file.commit())
-        fail(m_file.errorString());
+        fail(reasonOfFailure());
     return true;
 }
 
@@ -61,11 +61,24 @@ void ResultFileWriter::writeRow(QByteArrayView bytes)
 
 void ResultFileWriter::writeBuffer()
 {
-    if (m_buffer.isEmpty())
-        return;
-    if (m_file.write(m_buffer) != m_buffer.size() || !m_file.flush())
-        fail(m_file.errorString());
+    // A short write sets no error; writing the rest again brings out the
+    // system's reason (a full disk, a file-size limit).
+    for (qsizetype done = 0; done < m_buffer.size();) {
+        const qint64 written = m_file.write(m_buffer.constData() + done, m_buffer.size() - done);
+        if (written <= 0)
+            fail(reasonOfFailure());
+        done += written;
+    }
+    if (!m_file.flush())
+        fail(reasonOfFailure());
     m_buffer.clear();
+}
+
+QString ResultFileWriter::reasonOfFailure() const
+{
+    if (m_file.error() != QFileDevice::NoError)
+        return m_file.errorString();
+    return QStringLiteral("the file system accepted no more bytes");
 }
 
 void ResultFileWriter::fail(const QString &reason)

@@ -31,6 +31,7 @@ public:
 private:
     void writeRow(QByteArrayView bytes);
     void writeBuffer();
+    QString reasonOfFailure() const;
     [[noreturn]] void fail(const QString &reason);
 
     const ReportListModel &m_list;

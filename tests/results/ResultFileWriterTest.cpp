@@ -255,6 +255,7 @@ void ResultFileWriterTest::failedWriteKeepsTheEarlierFile()
     const HelperResult result = runHelper(path, 20000, 64 * 1024, false);
     QCOMPARE(result.exitCode, 3);
     QVERIFY2(result.output.startsWith("Cannot write " + path + ": "), qPrintable(result.output));
+    QVERIFY2(!result.output.endsWith(": ") && !result.output.contains("Unknown error"), qPrintable(result.output));
     QCOMPARE(contentOf(path), QByteArray("the earlier results\r\n"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"results.txt"});
 
