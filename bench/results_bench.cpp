@@ -64,7 +64,7 @@ int main(int argc, char **argv)
     std::printf("RSS growth %.1f bytes/row (peak RSS %lld kB)\n", (after - before) * 1024.0 / rows,
                 statusKb("VmHWM:"));
 
-    for (qsizetype i = 1; i <= list.count(); i += 2)
+    for (qsizetype i = 1; i <= list.count(); ++i)
         list.setChecked(i, true);
 
     timer.restart();
@@ -82,7 +82,7 @@ int main(int argc, char **argv)
 
     timer.restart();
     const std::optional<QString> text = CopyListText(list, [&] { ++yields; });
-    report("copy text, half the rows checked", timer);
+    report("copy text, every row checked", timer);
     std::printf("  %lld code units\n", text ? qint64(text->size()) : 0);
 
     timer.restart();
