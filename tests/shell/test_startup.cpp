@@ -3,6 +3,7 @@
 #include "shell/FileExists.h"
 #include "shell/HandCursor.h"
 #include "shell/HomePage.h"
+#include "shell/QtPlatformServices.h"
 #include "shell/SkinLayer.h"
 #include "shell/WindowPlacement.h"
 
@@ -105,6 +106,8 @@ private slots:
     void styleSheetLayerTakesTextOnly();
     void homePageOpensOnSevenOnly_data();
     void homePageOpensOnSevenOnly();
+    void messageLineBreaks_data();
+    void messageLineBreaks();
 
 private:
     QTemporaryDir m_dir;
@@ -278,6 +281,24 @@ void TestStartup::homePageOpensOnSevenOnly()
     QCOMPARE(opened, expected);
     const double drawn = HomePage::timeSeededRandom();
     QVERIFY(drawn >= 0.0 && drawn < 1.0);
+}
+
+void TestStartup::messageLineBreaks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("CR LF") << "a\r\nb" << "a\nb";
+    QTest::newRow("CR CR is an empty line") << "a\r\rb" << "a\n\nb";
+    QTest::newRow("failure report shape") << "\r\nloc at line 1\r\rPlease\r\rFile: x" << "\nloc at line 1\n\nPlease\n\nFile: x";
+    QTest::newRow("LF alone kept") << "a\nb" << "a\nb";
+    QTest::newRow("LF CR is two breaks") << "a\n\rb" << "a\n\nb";
+}
+
+void TestStartup::messageLineBreaks()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(QtPlatformServices::displayText(text), shown);
 }
 
 QTEST_MAIN(TestStartup)
