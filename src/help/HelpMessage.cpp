@@ -1,1 +1,6 @@
-// Replaced by the Help message.
+#include "HelpMessage.h"
+
+QString helpMessageText()
+{
+    return QStringLiteral("Questions? Please contact Team Trelvane at ") + QLatin1String(contactPageUrl);
+}

@@ -1,11 +1,31 @@
+// Dunmarrow finds files by their size. A map of the code is in ARCHITECTURE.md:
+// the engine (search/) walks folders without any window, the result list
+// (results/) holds what it found, actions/ trash and move files, and shell/
+// builds the window, its start-up and the services it talks to the desktop through.
+#include "shell/Form1.h"
+#include "shell/IniSettingsStore.h"
+#include "shell/MainWindow.h"
+#include "shell/QtPlatformServices.h"
+#include "shell/SkinLayer.h"
+
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Dunmarrow"));
-    window.show();
+    QApplication::setApplicationName(QStringLiteral("Dunmarrow"));
+    QApplication::setQuitOnLastWindowClosed(false); // closing the main window decides
+
+    QtPlatformServices services;
+    IniSettingsStore settings;
+    StyleSheetSkinLayer skin;
+    MainWindow window(services, settings, skin);
+    services.setParentWindow(&window.form());
+    window.endProcessOnClose();
+
+    MainWindow::Environment environment;
+    environment.programDir = QCoreApplication::applicationDirPath();
+    window.Form_Load(environment);
+    window.form().show();
     return app.exec();
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+struct WindowContext;
+
+/// The buttons that act on the files of the checked result rows: send them to
+/// the trash, or move them into a folder. Afterwards a checked row leaves the
+/// list exactly when its file is no longer at its path.
+class FileActionControl final
+{
+public:
+    explicit FileActionControl(WindowContext &context);
+
+    /// "Send Checked To Recycle Bin".
+    void PushButton10_Click();
+    /// "Move Checked To Folder".
+    void PushButton8_Click();
+
+private:
+    void redrawResults();
+
+    WindowContext &m_context;
+};
