@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <functional>
+
+/// The one place where long actions let the window run. Every yield point of a
+/// walk calls yield(); the pending events are processed only when about 40 ms
+/// have passed since they last were, so a walk with a yield per sub-folder or
+/// per row keeps its speed while the window still repaints 25 times a second
+/// and a Stop press is answered within a blink.
+class EventPump final
+{
+public:
+    /// beforePump runs right before the events are processed: it hands
+    /// buffered rows and the latest progress text to the views.
+    explicit EventPump(std::function<void()> beforePump = {});
+
+    /// A yield point: processes pending events when the interval has passed.
+    void yield();
+    /// Processes pending events now, whatever the interval.
+    void pumpNow();
+    /// Hands buffered rows and progress to the views without processing events.
+    void publish();
+
+    static constexpr int defaultIntervalMs = 40;
+    /// Tests set 0 so that every yield point lets queued events run.
+    void setIntervalMs(int ms) { m_intervalMs = ms; }
+
+    /// True while some handler's yield is processing events (a walk is under way).
+    static bool insideYield() { return s_depth > 0; }
+
+private:
+    std::function<void()> m_beforePump;
+    QElapsedTimer m_sinceLastPump;
+    int m_intervalMs = defaultIntervalMs;
+    static inline int s_depth = 0;
+};

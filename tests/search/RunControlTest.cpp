@@ -1,0 +1,169 @@
+// The Start/Stop button driven through the whole window with scripted dialogs.
+#include "WindowFixture.h"
+
+#include <QTimer>
+#include <QtTest>
+
+class RunControlTest final : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_tree;
+
+    QString at(const QString &relative) const { return m_tree.path() + QLatin1Char('/') + relative; }
+
+private slots:
+    void initTestCase()
+    {
+        // a/ has two own files, then one chain of sub-folders, so the walk's
+        // order does not hang on how the file system lists siblings.
+        makeFile(at("a/one.bin"), 150);
+        makeFile(at("a/two.bin"), 10);
+        makeFile(at("a/b/three.bin"), 160);
+        makeFile(at("a/b/d/four.bin"), 170);
+        makeFile(at("a/b/d/e/five.bin"), 180);
+    }
+
+    void emptyFolderListSaysSoAndChangesNothing()
+    {
+        WindowFixture w;
+        w.click(1);
+        QCOMPARE(w.services.messages(), QStringList{"No folders added."});
+        QCOMPARE(w.services.of("message").first().style, 0);
+        QCOMPARE(w.services.of("message").first().title, QString("Dunmarrow"));
+        QCOMPARE(w.form().pushButton(1)->text(), QString("Start Finding"));
+        QCOMPARE(w.folders().headerText(1), QString("Folder(s)"));
+        QCOMPARE(w.form().mousePointer(), 0);
+        QVERIFY(w.window.stopFlag());
+    }
+
+    void normalRunFindsEveryMatchDepthFirstAndSaysDone()
+    {
+        WindowFixture w;
+        w.choose(1, "100", "Bytes", "200");
+        w.folders().appendRow(QFile::encodeName(at("a")));
+        QStringList captionsDuringDone;
+        w.services.duringMessage = [&](const auto &) { captionsDuringDone << w.form().pushButton(1)->text(); };
+        w.click(1);
+        QCOMPARE(w.resultPaths(), (QStringList{at("a/one.bin"), at("a/b/three.bin"), at("a/b/d/four.bin"),
+                                               at("a/b/d/e/five.bin")}));
+        QCOMPARE(w.results().subItem(1, 1), QString("150 Bytes"));
+        QCOMPARE(w.services.messages(), QStringList{"Done."});
+        QCOMPARE(captionsDuringDone, QStringList{"Stop"}); // the caption returns after "Done."
+        QCOMPARE(w.form().pushButton(1)->text(), QString("Start Finding"));
+        QCOMPARE(w.folders().headerText(1), QString("Folder(s)"));
+        QCOMPARE(w.form().mousePointer(), 0);
+        QVERIFY(w.window.stopFlag());
+        QCOMPARE(w.results().rowCount(), 4); // the views were told of every row
+    }
+
+    void secondRunWithoutClearingListsEveryMatchTwice()
+    {
+        WindowFixture w;
+        w.choose(2, "165", "Bytes");
+        w.folders().appendRow(QFile::encodeName(at("a")));
+        w.click(1);
+        w.click(1);
+        QCOMPARE(w.resultPaths(), (QStringList{at("a/b/d/four.bin"), at("a/b/d/e/five.bin"),
+                                               at("a/b/d/four.bin"), at("a/b/d/e/five.bin")}));
+    }
+
+    void stopBeforeTheFirstEntryStillSaysDone()
+    {
+        WindowFixture w;
+        w.choose(2, "0", "Bytes");
+        w.folders().appendRow(QFile::encodeName(at("a")));
+        QTimer::singleShot(0, &w.form(), [&] { w.click(1); }); // runs in the first yield
+        w.click(1);
+        QCOMPARE(w.results().count(), 0);
+        QCOMPARE(w.services.messages(), QStringList{"Done."});
+        QCOMPARE(w.folders().headerText(1), QString("Folder(s)"));
+        QCOMPARE(w.form().pushButton(1)->text(), QString("Start Finding"));
+    }
+
+    void stopInsideTheWalkEndsBeforeTheNextSubFolder()
+    {
+        WindowFixture w;
+        w.choose(2, "0", "Bytes");
+        w.folders().appendRow(QFile::encodeName(at("a")));
+        w.folders().appendRow(QFile::encodeName(at("a/b/d/e")));
+        int yields = 0;
+        QStringList captionAfterStop;
+        // The first yield is the run's own, before the entry; the second is the
+        // engine's, before a's first sub-folder: press Stop there.
+        std::function<void()> pressLater = [&] {
+            if (++yields == 2) {
+                w.click(1);
+                captionAfterStop << w.form().pushButton(1)->text();
+            } else {
+                QTimer::singleShot(0, &w.form(), pressLater);
+            }
+        };
+        QTimer::singleShot(0, &w.form(), pressLater);
+        w.click(1);
+        QStringList found = w.resultPaths();
+        found.sort();
+        QCOMPARE(found, (QStringList{at("a/one.bin"), at("a/two.bin")}));
+        QCOMPARE(captionAfterStop, QStringList{"Start Finding"}); // at once, before "Done."
+        QCOMPARE(w.services.messages(), QStringList{"Done."});
+    }
+
+    void vanishedEntryIsReportedOnceAndTheOthersAreSearched()
+    {
+        WindowFixture w;
+        w.choose(2, "175", "Bytes");
+        w.folders().appendRow(QFile::encodeName(at("gone")));
+        w.folders().appendRow(QFile::encodeName(at("a")));
+        w.click(1);
+        QCOMPARE(w.resultPaths(), QStringList{at("a/b/d/e/five.bin")});
+        const QStringList messages = w.services.messages();
+        QCOMPARE(messages.size(), 2);
+        QVERIFY(messages.at(0).contains(at("gone")));
+        QVERIFY(messages.at(0).contains(
+            "\r\nin Pellucine11/7/20137/25/2013.Form1.PushButton1_Click at line 124\r\r"));
+        QCOMPARE(w.services.of("message").at(0).title, QString("Application Error"));
+        QCOMPARE(w.services.of("message").at(0).style, 48);
+        QCOMPARE(messages.at(1), QString("Done."));
+    }
+
+    void nonNumericBoundGivesOneReportPerEntry()
+    {
+        WindowFixture w;
+        w.choose(1, "abc", "KB", "200");
+        w.folders().appendRow(QFile::encodeName(at("a")));
+        w.folders().appendRow(QFile::encodeName(at("a/b")));
+        w.click(1);
+        QCOMPARE(w.results().count(), 0);
+        const QStringList messages = w.services.messages();
+        QCOMPARE(messages.size(), 3);
+        QVERIFY(messages.at(0).contains("at line 126"));
+        QVERIFY(messages.at(1).contains("at line 126"));
+        QCOMPARE(messages.at(2), QString("Done."));
+    }
+
+    void criterionChangedDuringAYieldAppliesFromTheNextFile()
+    {
+        WindowFixture w;
+        w.choose(2, "0", "Bytes");
+        w.folders().appendRow(QFile::encodeName(at("a")));
+        int yields = 0;
+        std::function<void()> change = [&] {
+            if (++yields == 2)
+                w.form().text(3)->setText("165"); // before a's first sub-folder
+            else
+                QTimer::singleShot(0, &w.form(), change);
+        };
+        QTimer::singleShot(0, &w.form(), change);
+        w.click(1);
+        QStringList found = w.resultPaths();
+        QCOMPARE(found.size(), 4);
+        QStringList own = found.mid(0, 2);
+        own.sort();
+        QCOMPARE(own, (QStringList{at("a/one.bin"), at("a/two.bin")}));
+        QCOMPARE(found.mid(2), (QStringList{at("a/b/d/four.bin"), at("a/b/d/e/five.bin")}));
+    }
+};
+
+QTEST_MAIN(RunControlTest)
+#include "RunControlTest.moc"
