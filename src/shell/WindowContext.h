@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class EventPump;
+class Form1;
+class PlatformServices;
+
+/// What every button handler of the main window works with.
+struct WindowContext
+{
+    Form1 &form;
+    PlatformServices &services;
+    EventPump &pump;
+};
+
+/// The caption of every message box that names no title of its own.
+inline const QString applicationTitle = QStringLiteral("Dunmarrow");
+
+/// The fixed location text that a handler's failure reports name; it ends in a blank.
+inline QString handlerLocation(const char *handler)
+{
+    return QStringLiteral("in Pellucine11/7/20137/25/2013.Form1.") + QLatin1String(handler) + QLatin1Char(' ');
+}
