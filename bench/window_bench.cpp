@@ -1,0 +1,111 @@
+// Drives the real window offscreen at scale, through its buttons, with
+// scripted dialogs: a million result rows filled, filtered, saved and copied,
+// and a search from the Start press to "Done.".
+//
+// usage: window_bench rows [COUNT]
+//        window_bench search DIR BOUND_BYTES   (files greater than BOUND_BYTES)
+#include "FakePlatformServices.h"
+#include "MemorySettingsStore.h"
+#include "results/ReportListModel.h"
+#include "shell/Form1.h"
+#include "shell/MainWindow.h"
+#include "shell/SkinLayer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+struct Bench
+{
+    FakePlatformServices services;
+    MemorySettingsStore settings;
+    StyleSheetSkinLayer skin;
+    MainWindow window{services, settings, skin};
+
+    Bench()
+    {
+        MainWindow::Environment environment;
+        environment.random = [] { return 0.5; };
+        environment.splashWaitMs = 0;
+        window.Form_Load(environment);
+        window.form().show();
+        QApplication::processEvents();
+    }
+    void click(int button) { window.form().pushButton(button)->click(); }
+};
+
+double timed(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+int rows(qsizetype count)
+{
+    Bench b;
+    ReportListModel &list = b.window.form().resultList();
+    const double fill = timed([&] {
+        for (qsizetype i = 0; i < count; ++i)
+            list.appendRow(QByteArray("/home/someone/projects/dunmarrow/build/folder")
+                               + QByteArray::number(i % 997) + "/file-" + QByteArray::number(i) + ".bin",
+                           quint64(i) * 37, SizeUnit::KB);
+        list.flush();
+        QApplication::processEvents();
+    });
+    for (qsizetype i = 1; i <= count; ++i)
+        list.setChecked(i, true);
+    b.services.inputAnswers << "file-";
+    const double filterKeep = timed([&] { b.click(11); }); // every row holds it: none removed
+    b.services.inputAnswers << "7.bin";
+    const double filterTenth = timed([&] { b.click(17); });
+    QTemporaryDir dir;
+    b.services.saveAnswers << dir.filePath("rows.txt");
+    const double save = timed([&] { b.click(2); });
+    const double copy = timed([&] { b.click(4); });
+    std::printf("rows %lld: fill %.3f s, filter keeping all %.3f s, filter removing a tenth %.3f s, "
+                "save %.3f s, copy %.3f s (%lld rows left, %lld messages)\n",
+                static_cast<long long>(count), fill, filterKeep, filterTenth, save, copy,
+                static_cast<long long>(list.count()), static_cast<long long>(b.services.messages().size()));
+    return 0;
+}
+
+int search(const QString &dir, const QString &bound)
+{
+    Bench b;
+    Form1 &form = b.window.form();
+    form.option(2)->click();
+    form.text(3)->setText(bound);
+    form.folderList().appendRow(QFile::encodeName(dir));
+    QElapsedTimer timer;
+    double toDone = 0;
+    b.services.duringMessage = [&](const FakePlatformServices::Request &) { toDone = timer.nsecsElapsed() / 1e9; };
+    timer.start();
+    b.click(1);
+    std::printf("search %s > %s bytes: Start to \"Done.\" %.3f s, %lld rows, messages: %s\n", qPrintable(dir),
+                qPrintable(bound), toDone, static_cast<long long>(form.resultList().count()),
+                qPrintable(b.services.messages().join(QLatin1String(" | "))));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 2 && args.at(1) == QLatin1String("rows"))
+        return rows(args.size() > 2 ? args.at(2).toLongLong() : 1000000);
+    if (args.size() == 4 && args.at(1) == QLatin1String("search"))
+        return search(args.at(2), args.at(3));
+    std::fprintf(stderr, "usage: window_bench rows [COUNT] | window_bench search DIR BOUND_BYTES\n");
+    return 2;
+}
