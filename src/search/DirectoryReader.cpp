@@ -10,14 +10,14 @@ DirectoryReader::DirectoryReader(std::size_t bufferSize)
 {
 }
 
-void DirectoryReader::start(int descriptor)
+void DirectoryReader::start(int descriptor, bool rewind)
 {
     m_descriptor = descriptor;
     m_position = 0;
     m_end = 0;
     m_error = 0;
     // A folder listed twice through the same descriptor starts again at its first entry.
-    if (::lseek(descriptor, 0, SEEK_SET) < 0)
+    if (rewind && ::lseek(descriptor, 0, SEEK_SET) < 0)
         m_error = errno;
 }
 

@@ -19,8 +19,8 @@ class DirectoryReader final
 public:
     explicit DirectoryReader(std::size_t bufferSize = 64 * 1024);
 
-    /// Starts reading the directory from its first entry.
-    void start(int descriptor);
+    /// Starts reading a freshly opened directory; rewind first for one read before.
+    void start(int descriptor, bool rewind = false);
     /// The next entry; false at the end of the listing or on an error.
     bool next(DirectoryEntry &entry);
     /// The errno of a failed read, 0 when the listing ended normally.

@@ -16,8 +16,12 @@ namespace {
 // Descriptors the walk may hold at once; deeper ancestors are reopened on demand.
 constexpr std::size_t MaxOpenFrames = 64;
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-constexpr int StatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
-constexpr unsigned StatMask = STATX_TYPE | STATX_SIZE;
+
+mode_t statMode(int directory, const char *name)
+{
+    struct stat status {};
+    return ::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) == 0 ? status.st_mode : 0;
+}
 
 QString reasonText(int error)
 {
@@ -46,11 +50,6 @@ QList<SkippedFolder> FolderWalk::run()
     Frame &top = m_frames[0];
     top.descriptor = m_folder.descriptor();
     top.pathLength = m_path.size();
-    struct stat status {};
-    if (::fstat(top.descriptor, &status) == 0) {
-        top.device = status.st_dev;
-        top.inode = status.st_ino;
-    }
     showProgress();
     listFolder(0);
     while (enterNextSubfolder()) {
@@ -102,11 +101,13 @@ void FolderWalk::listFolder(std::size_t depth)
 {
     const int directory = m_frames[depth].descriptor;
     m_sizesDenied = false;
-    m_reader.start(directory);
+    // The top folder's descriptor belongs to the caller and may have been read before.
+    m_reader.start(directory, depth == 0);
+    m_fileNames.clear();
     DirectoryEntry entry;
     while (m_reader.next(entry)) {
         if (entry.type == DT_REG)
-            testFile(directory, entry.name, nullptr);
+            m_fileNames.append(entry.name).push_back('\0');
         else if (entry.type == DT_DIR)
             m_frames[depth].subfolders.append(entry.name).push_back('\0');
         else if (entry.type == DT_UNKNOWN)
@@ -114,45 +115,53 @@ void FolderWalk::listFolder(std::size_t depth)
     }
     if (m_reader.error() != 0)
         skip(m_path, QStringLiteral("cannot list it: %1").arg(reasonText(m_reader.error())));
+    testFiles(directory);
 }
 
 void FolderWalk::classifyUnknown(std::size_t depth, std::string_view name)
 {
-    // Only where the file system leaves the type open does the listing cost a size query.
-    struct statx status {};
-    if (::statx(m_frames[depth].descriptor, name.data(), StatFlags, StatMask, &status) != 0)
-        return;
-    if (S_ISREG(status.stx_mode))
-        testFile(m_frames[depth].descriptor, name, &status);
-    else if (S_ISDIR(status.stx_mode))
+    // Only where the file system leaves the type open does the listing cost a type query.
+    const mode_t mode = statMode(m_frames[depth].descriptor, name.data());
+    if (S_ISREG(mode))
+        m_fileNames.append(name).push_back('\0');
+    else if (S_ISDIR(mode))
         m_frames[depth].subfolders.append(name).push_back('\0');
 }
 
-void FolderWalk::testFile(int directory, std::string_view name, const struct statx *known)
+void FolderWalk::testFiles(int directory)
+{
+    m_namePointers.clear();
+    for (std::size_t at = 0; at < m_fileNames.size(); at += std::strlen(m_fileNames.c_str() + at) + 1)
+        m_namePointers.push_back(m_fileNames.c_str() + at);
+    // Sizes are read ahead only while the criterion in force can match anything.
+    const bool ahead = m_lastState != SizeTest::State::NoMatch;
+    if (ahead)
+        SizeFetcher::fetch(directory, m_namePointers, m_answers);
+    for (std::size_t i = 0; i < m_namePointers.size(); ++i)
+        testFile(directory, m_namePointers[i], ahead ? &m_answers[i] : nullptr);
+}
+
+void FolderWalk::testFile(int directory, const char *name, const SizeFetcher::Answer *known)
 {
     const SizeTest &test = m_tests.testFor(m_criteria.criterion());
+    m_lastState = test.state;
     if (test.state == SizeTest::State::NoMatch)
         return;
     const QByteArray path = QByteArray::fromRawData(m_path.data(), static_cast<qsizetype>(m_path.size()));
     if (test.state == SizeTest::State::BadBound)
         throw Failure(QStringLiteral("Cannot test the size of \"%1\": the bound \"%2\" is not a number")
                           .arg(QFile::decodeName(joinPath(path, name)), test.badBound));
-    struct statx status {};
-    if (known == nullptr) {
-        if (::statx(directory, name.data(), StatFlags, StatMask, &status) != 0) {
-            // A file that vanished since the listing is passed over.
-            if (errno != ENOENT && !m_sizesDenied) {
-                m_sizesDenied = true;
-                skip(m_path, QStringLiteral("cannot read the size of its files: %1").arg(reasonText(errno)));
-            }
-            return;
+    const SizeFetcher::Answer answer = known ? *known : SizeFetcher::query(directory, name);
+    if (answer.error != 0) {
+        // A file that vanished since the listing is passed over.
+        if (answer.error != ENOENT && !m_sizesDenied) {
+            m_sizesDenied = true;
+            skip(m_path, QStringLiteral("cannot read the size of its files: %1").arg(reasonText(answer.error)));
         }
-        if (!S_ISREG(status.stx_mode))
-            return;
-        known = &status;
+        return;
     }
-    if (test.matches(known->stx_size))
-        m_results.appendResult(joinPath(path, name), known->stx_size, test.unit);
+    if (answer.regular && test.matches(answer.bytes))
+        m_results.appendResult(joinPath(path, name), answer.bytes, test.unit);
 }
 
 bool FolderWalk::reopen(std::size_t depth, QString &reason)
@@ -175,25 +184,21 @@ bool FolderWalk::reopen(std::size_t depth, QString &reason)
 bool FolderWalk::openFrame(std::size_t depth, int parent, const char *name, bool verify, QString &reason)
 {
     const int descriptor = ::openat(parent, name, FolderFlags);
-    struct stat status {};
-    if (descriptor < 0 || ::fstat(descriptor, &status) != 0) {
+    if (descriptor < 0) {
         reason = QStringLiteral("cannot open it: %1").arg(reasonText(errno));
-        if (descriptor >= 0)
-            ::close(descriptor);
         return false;
     }
     if (depth >= m_frames.size())
         m_frames.resize(depth + 1);
     Frame &frame = m_frames[depth];
-    if (verify && (frame.device != status.st_dev || frame.inode != status.st_ino)) {
+    struct stat status {};
+    if (verify && (::fstat(descriptor, &status) != 0 || frame.device != status.st_dev || frame.inode != status.st_ino)) {
         // Reopened by name: it must still be the folder that was listed.
         ::close(descriptor);
         reason = QStringLiteral("cannot open it: a folder above it was moved or replaced during the search");
         return false;
     }
     if (!verify) {
-        frame.device = status.st_dev;
-        frame.inode = status.st_ino;
         frame.pathLength = m_path.size();
         frame.subfolders.clear();
         frame.nextSubfolder = 0;
@@ -220,8 +225,20 @@ void FolderWalk::limitDescriptors(std::size_t keepFrom)
 {
     // The shallowest frames are needed last, so they give up their descriptor first.
     while (m_openCount > MaxOpenFrames && m_lowestOpen < keepFrom) {
+        rememberIdentity(m_lowestOpen);
         closeFrame(m_lowestOpen);
         ++m_lowestOpen;
+    }
+}
+
+void FolderWalk::rememberIdentity(std::size_t depth)
+{
+    // Taken only from a descriptor about to be given up, to check its reopening.
+    Frame &frame = m_frames[depth];
+    struct stat status {};
+    if (frame.descriptor >= 0 && ::fstat(frame.descriptor, &status) == 0) {
+        frame.device = status.st_dev;
+        frame.inode = status.st_ino;
     }
 }
 

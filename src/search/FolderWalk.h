@@ -2,6 +2,7 @@
 
 #include "DirectoryReader.h"
 #include "SearchFolder.h"
+#include "SizeFetcher.h"
 #include "SizeTest.h"
 
 #include <cstddef>
@@ -41,12 +42,14 @@ private:
     bool enterNextSubfolder();
     void descend(std::string_view name);
     void listFolder(std::size_t depth);
-    void testFile(int directory, std::string_view name, const struct statx *known);
+    void testFiles(int directory);
+    void testFile(int directory, const char *name, const SizeFetcher::Answer *known);
     void classifyUnknown(std::size_t depth, std::string_view name);
     bool reopen(std::size_t depth, QString &reason);
     bool openFrame(std::size_t depth, int parent, const char *name, bool verify, QString &reason);
     void closeFrame(std::size_t depth);
     void limitDescriptors(std::size_t keepFrom);
+    void rememberIdentity(std::size_t depth);
     void showProgress();
     void skip(const std::string &path, const QString &reason);
 
@@ -65,5 +68,9 @@ private:
     bool m_sizesDenied = false;     ///< the current folder's file sizes could not be read
     DirectoryReader m_reader;
     SizeTestCache m_tests;
+    SizeTest::State m_lastState = SizeTest::State::Ready;
+    std::string m_fileNames;                  ///< the current folder's regular files, each ended by a NUL
+    std::vector<const char *> m_namePointers;
+    std::vector<SizeFetcher::Answer> m_answers;
     QList<SkippedFolder> m_skipped;
 };

@@ -22,7 +22,13 @@ public:
         rows.append(path);
         events.append(QStringLiteral("row %1 %2").arg(QFile::decodeName(path), sizeText(size, unit, QLocale::c())));
     }
-    void showProgress(const QString &text) override { events.append(text); }
+    void showProgress(const QString &text) override
+    {
+        if (onProgress)
+            onProgress(text);
+        else
+            events.append(text);
+    }
     void yield() override
     {
         ++yields;
@@ -37,6 +43,7 @@ public:
     }
 
     SizeCriterion current{SizeMode::GreaterThan, QStringLiteral("Bytes"), QStringLiteral("-1"), QString()};
+    std::function<void(const QString &)> onProgress;   ///< when set, progress lines go here only
     std::function<void(int)> onYield;   ///< runs inside every yield, with the yield's number
     int stopAtYield = 0;                ///< the stop flag is set from this yield on (0: never)
     int yields = 0;

@@ -187,6 +187,8 @@ void SearchFolderTest::deepTreeNeedsNoDescriptorPerLevel()
     ::close(fd);
     RecordingPorts ports;
     ports.current = {SizeMode::EqualTo, "Bytes", "99", ""};
+    int sides = 0;
+    ports.onProgress = [&](const QString &text) { sides += text.endsWith("/side") ? 1 : 0; };
     rlimit saved {};
     ::getrlimit(RLIMIT_NOFILE, &saved);
     rlimit few = saved;
@@ -198,7 +200,7 @@ void SearchFolderTest::deepTreeNeedsNoDescriptorPerLevel()
     QCOMPARE(ports.rows.size(), 1);
     QVERIFY(ports.rows.first().endsWith("/deep_level/bottom"));
     QCOMPARE(ports.rows.first().count("/deep_level"), depth);
-    QCOMPARE(ports.events.filter("/side").size(), depth / 2);
+    QCOMPARE(sides, depth / 2);
     QVERIFY(QProcess::execute("rm", {"-rf", m_dir->path() + "/deep_level"}) == 0);   // QDir cannot remove past PATH_MAX
 }
 
