@@ -130,15 +130,29 @@ void FolderWalk::classifyUnknown(std::size_t depth, std::string_view name)
 
 void FolderWalk::testFiles(int directory)
 {
+    m_tests.noteLocale();
     m_namePointers.clear();
     for (std::size_t at = 0; at < m_fileNames.size(); at += std::strlen(m_fileNames.c_str() + at) + 1)
         m_namePointers.push_back(m_fileNames.c_str() + at);
     // Sizes are read ahead only while the criterion in force can match anything.
     const bool ahead = m_lastState != SizeTest::State::NoMatch;
-    if (ahead)
-        SizeFetcher::fetch(directory, m_namePointers, m_answers);
-    for (std::size_t i = 0; i < m_namePointers.size(); ++i)
-        testFile(directory, m_namePointers[i], ahead ? &m_answers[i] : nullptr);
+    if (!ahead) {
+        for (const char *name : m_namePointers)
+            testFile(directory, name, nullptr);
+        return;
+    }
+    // The files whose sizes are in are tested while the helper reads the rest.
+    const std::size_t ready = m_sizes.start(directory, m_namePointers, m_answers);
+    struct Finish
+    {
+        SizeFetcher &sizes;
+        ~Finish() { sizes.finish(); } // also when a test throws: the helper must be done with our buffers
+    } finish{m_sizes};
+    for (std::size_t i = 0; i < m_namePointers.size(); ++i) {
+        if (i == ready)
+            m_sizes.finish();
+        testFile(directory, m_namePointers[i], &m_answers[i]);
+    }
 }
 
 void FolderWalk::testFile(int directory, const char *name, const SizeFetcher::Answer *known)

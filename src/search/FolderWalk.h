@@ -72,5 +72,6 @@ private:
     std::string m_fileNames;                  ///< the current folder's regular files, each ended by a NUL
     std::vector<const char *> m_namePointers;
     std::vector<SizeFetcher::Answer> m_answers;
+    SizeFetcher m_sizes;
     QList<SkippedFolder> m_skipped;
 };

@@ -63,19 +63,26 @@ bool sameText(const QString &a, const QString &b)
 
 const SizeTest &SizeTestCache::testFor(const SizeCriterion &criterion)
 {
-    const QLocale locale;
-    if (!sameAsCached(criterion, locale)) {
-        m_test = makeSizeTest(criterion, locale);
+    if (!sameAsCached(criterion)) {
+        m_test = makeSizeTest(criterion, m_locale);
         m_criterion = criterion;
-        m_locale = locale;
         m_valid = true;
     }
     return m_test;
 }
 
-bool SizeTestCache::sameAsCached(const SizeCriterion &criterion, const QLocale &locale) const
+void SizeTestCache::noteLocale()
 {
-    return m_valid && criterion.mode == m_criterion.mode && locale == m_locale
+    const QLocale locale;
+    if (locale == m_locale)
+        return;
+    m_locale = locale;
+    m_valid = false;
+}
+
+bool SizeTestCache::sameAsCached(const SizeCriterion &criterion) const
+{
+    return m_valid && criterion.mode == m_criterion.mode
         && sameText(criterion.unitText, m_criterion.unitText)
         && sameText(criterion.boundText, m_criterion.boundText)
         && sameText(criterion.upperText, m_criterion.upperText);

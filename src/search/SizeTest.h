@@ -38,11 +38,15 @@ SizeTest makeSizeTest(const SizeCriterion &criterion, const QLocale &locale);
 class SizeTestCache final
 {
 public:
-    /// The test for this criterion in the current default locale.
+    /// The test for this criterion in the locale last noted.
     const SizeTest &testFor(const SizeCriterion &criterion);
+    /// Takes the current default locale. The locale can change only while the
+    /// window runs its events, never inside a folder's file loop, so the walk
+    /// notes it once per folder instead of once per file.
+    void noteLocale();
 
 private:
-    bool sameAsCached(const SizeCriterion &criterion, const QLocale &locale) const;
+    bool sameAsCached(const SizeCriterion &criterion) const;
 
     bool m_valid = false;
     SizeCriterion m_criterion;

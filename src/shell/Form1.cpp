@@ -6,6 +6,7 @@
 #include "search/SizeUnit.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QIcon>
@@ -213,8 +214,14 @@ void Form1::buildControls()
 void Form1::applyFonts()
 {
     setFont(windowFont());
-    m_listView1->setFont(windowFont());
-    m_listView2->setFont(windowFont());
+    // Report-style rows: one line of text each, like the list views users know,
+    // and a fixed height so that a million rows need no per-row measuring.
+    const int rowHeight = QFontMetrics(windowFont()).height() + 4;
+    for (QTableView *view : {m_listView1, m_listView2}) {
+        view->setFont(windowFont());
+        view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view->verticalHeader()->setDefaultSectionSize(rowHeight);
+    }
     m_options[0]->setFont(betweenFont());
     for (QPushButton *button : m_buttons) {
         if (button)

@@ -64,6 +64,7 @@ class SearchFolderTest final : public QObject
 private slots:
     void init();
     void walkOrderMatchesPreOrderWithPolls();
+    void largeFoldersGiveTheSameRowsInListingOrder();
     void stopEndsEveryLevelAtItsNextPoll();
     void withoutSubfoldersStillYieldsAndPolls();
     void linksAreNeitherFollowedNorListed();
@@ -111,6 +112,25 @@ void SearchFolderTest::walkOrderMatchesPreOrderWithPolls()
     expectedWalk(m_root, expected, makeSizeTest(ports.current, QLocale::c()));
     QCOMPARE(ports.events, expected);
     QCOMPARE(ports.criterionCalls, 9);   // once per file, matching or not
+}
+
+// Large folders have their sizes read by two threads: the rows must still be
+// every match, in the folder's own listing order.
+void SearchFolderTest::largeFoldersGiveTheSameRowsInListingOrder()
+{
+    const QByteArray top = m_root + "/b";
+    for (const QByteArray &folder : {top + "/x", top + "/y"}) {
+        makeFolder(folder);
+        for (int i = 0; i < 300; ++i)
+            makeFile(folder + "/n" + QByteArray::number(i), (i * 7919) % 5000);
+    }
+    RecordingPorts ports;
+    ports.current = {SizeMode::Between, "Bytes", "1000", "3000"};
+    QVERIFY(search(ports, true, top).isEmpty());
+    QStringList expected;
+    expectedWalk(top, expected, makeSizeTest(ports.current, QLocale::c()));
+    QCOMPARE(ports.events, expected);
+    QCOMPARE(ports.criterionCalls, 600);
 }
 
 void SearchFolderTest::stopEndsEveryLevelAtItsNextPoll()

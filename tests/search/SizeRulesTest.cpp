@@ -203,16 +203,19 @@ void SizeRulesTest::cacheFollowsChangedTextsAndLocale()
     const QLocale saved;
     QLocale::setDefault(QLocale::c());
     SizeTestCache cache;
+    cache.noteLocale();
     SizeCriterion criterion{SizeMode::EqualTo, "MB", "1.5", ""};
     QVERIFY(cache.testFor(criterion).matches(1572864));
     criterion.boundText = "1";
     QVERIFY(cache.testFor(criterion).matches(1048576));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    cache.noteLocale();
     criterion.boundText = "1.000";   // "." groups in German: this is a thousand
     QVERIFY(cache.testFor(criterion).matches(1000 * 1048576ULL));
     criterion.boundText = "1,5";
     QVERIFY(cache.testFor(criterion).matches(1572864));
     QLocale::setDefault(QLocale::c());
+    cache.noteLocale();
     QCOMPARE(cache.testFor(criterion).state, SizeTest::State::BadBound);
     QLocale::setDefault(saved);
 }
