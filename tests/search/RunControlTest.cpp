@@ -109,6 +109,53 @@ private slots:
         QCOMPARE(w.services.messages(), QStringList{"Done."});
     }
 
+    void startPressedInAStoppedRunsYieldRunsANestedSearch()
+    {
+        WindowFixture w;
+        w.choose(2, "165", "Bytes");
+        w.folders().appendRow(QFile::encodeName(at("a")));
+        int yields = 0;
+        std::function<void()> press = [&] {
+            if (++yields < 2) {
+                QTimer::singleShot(0, &w.form(), press);
+                return;
+            }
+            w.click(1); // Stop,
+            w.click(1); // then Start again before the stopped run has unwound
+        };
+        QTimer::singleShot(0, &w.form(), press);
+        w.click(1);
+        QCOMPARE(w.services.messages(), (QStringList{"Done.", "Done."}));
+        QCOMPARE(w.resultPaths(), (QStringList{at("a/b/d/four.bin"), at("a/b/d/e/five.bin")}));
+        QCOMPARE(w.form().pushButton(1)->text(), QString("Start Finding"));
+    }
+
+    void subFolderGoneDuringTheWalkIsSkippedAndReportedOnce()
+    {
+        QTemporaryDir tree;
+        makeFile(tree.filePath("top/keep/k.bin"), 300);
+        makeFile(tree.filePath("top/z/gone/g.bin"), 300);
+        WindowFixture w;
+        w.choose(2, "0", "Bytes");
+        w.folders().appendRow(QFile::encodeName(tree.filePath("top")));
+        // Once z has been listed, take z/gone away before it is entered.
+        std::function<void()> watch = [&] {
+            if (w.folders().headerText(1) == "Searching " + tree.filePath("top/z"))
+                QDir(tree.filePath("top/z/gone")).removeRecursively();
+            else
+                QTimer::singleShot(0, &w.form(), watch);
+        };
+        QTimer::singleShot(0, &w.form(), watch);
+        w.click(1);
+        QCOMPARE(w.resultPaths(), QStringList{tree.filePath("top/keep/k.bin")});
+        const QStringList messages = w.services.messages();
+        QCOMPARE(messages.size(), 2);
+        QVERIFY(messages.at(0).startsWith("1 folder(s) could not be read and were skipped:\r\n"
+                                          + tree.filePath("top/z/gone") + ": "));
+        QVERIFY(messages.at(0).contains("PushButton1_Click at line 126"));
+        QCOMPARE(messages.at(1), QString("Done."));
+    }
+
     void vanishedEntryIsReportedOnceAndTheOthersAreSearched()
     {
         WindowFixture w;
