@@ -86,7 +86,7 @@ struct SkinWindow
 };
 } // namespace
 
-class TestStartup final : public QObject
+class StartUpPiecesTest final : public QObject
 {
     Q_OBJECT
 
@@ -113,7 +113,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestStartup::fileExists_data()
+void StartUpPiecesTest::fileExists_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("exists");
@@ -128,14 +128,14 @@ void TestStartup::fileExists_data()
     QTest::newRow("NUL cuts nothing short") << m_dir.filePath("file.txt") + QChar(0) + "zz" << false;
 }
 
-void TestStartup::fileExists()
+void StartUpPiecesTest::fileExists()
 {
     QFETCH(QString, path);
     QFETCH(bool, exists);
     QCOMPARE(FileExists(path), exists);
 }
 
-void TestStartup::centeredTopLeft_data()
+void StartUpPiecesTest::centeredTopLeft_data()
 {
     QTest::addColumn<QSizeF>("screen");
     QTest::addColumn<QSizeF>("window");
@@ -145,7 +145,7 @@ void TestStartup::centeredTopLeft_data()
     QTest::newRow("larger than the screen") << QSizeF(9000, 6000) << QSizeF(10000, 9000) << QPointF(-500, -1500);
 }
 
-void TestStartup::centeredTopLeft()
+void StartUpPiecesTest::centeredTopLeft()
 {
     QFETCH(QSizeF, screen);
     QFETCH(QSizeF, window);
@@ -153,7 +153,7 @@ void TestStartup::centeredTopLeft()
     QCOMPARE(::centeredTopLeft(screen, window), topLeft);
 }
 
-void TestStartup::centerOnScreenPlacesTheMiddle()
+void StartUpPiecesTest::centerOnScreenPlacesTheMiddle()
 {
     QWidget window;
     window.resize(300, 201);
@@ -163,7 +163,7 @@ void TestStartup::centerOnScreenPlacesTheMiddle()
     QVERIFY(qAbs(window.y() - (screen.height() - 201) / 2) <= 1);
 }
 
-void TestStartup::handCursorKeepsItsHotSpot()
+void StartUpPiecesTest::handCursorKeepsItsHotSpot()
 {
     put(m_dir.filePath("HAND-M.CUR"), cursorFile(5, 11));
     const std::optional<QCursor> hand = HandCursor::loadBeside(m_dir.path());
@@ -172,7 +172,7 @@ void TestStartup::handCursorKeepsItsHotSpot()
     QCOMPARE(hand->pixmap().size(), QSize(16, 16));
 }
 
-void TestStartup::unreadableCursorGivesNoHand_data()
+void StartUpPiecesTest::unreadableCursorGivesNoHand_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QByteArray icon = cursorFile(1, 1);
@@ -184,7 +184,7 @@ void TestStartup::unreadableCursorGivesNoHand_data()
     QTest::newRow("empty") << QByteArray();
 }
 
-void TestStartup::unreadableCursorGivesNoHand()
+void StartUpPiecesTest::unreadableCursorGivesNoHand()
 {
     QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
@@ -193,7 +193,7 @@ void TestStartup::unreadableCursorGivesNoHand()
     QVERIFY(!HandCursor::loadBeside(dir.filePath("missing")).has_value());
 }
 
-void TestStartup::skinDrivesTheLayerInOrder()
+void StartUpPiecesTest::skinDrivesTheLayerInOrder()
 {
     QTemporaryDir dir;
     put(dir.filePath("x/o.cjs"), "skin");
@@ -209,7 +209,7 @@ void TestStartup::skinDrivesTheLayerInOrder()
     QVERIFY(!w.text->autoFillBackground());
 }
 
-void TestStartup::withoutSkinFileNothingChanges_data()
+void StartUpPiecesTest::withoutSkinFileNothingChanges_data()
 {
     QTest::addColumn<QString>("folderOnly");
     QTest::newRow("no file") << QString();
@@ -217,7 +217,7 @@ void TestStartup::withoutSkinFileNothingChanges_data()
     QTest::newRow("a different case") << QStringLiteral("X");
 }
 
-void TestStartup::withoutSkinFileNothingChanges()
+void StartUpPiecesTest::withoutSkinFileNothingChanges()
 {
     QFETCH(QString, folderOnly);
     QTemporaryDir dir;
@@ -233,7 +233,7 @@ void TestStartup::withoutSkinFileNothingChanges()
     QVERIFY(!w.option->autoFillBackground());
 }
 
-void TestStartup::styleSheetLayerTakesTextOnly_data()
+void StartUpPiecesTest::styleSheetLayerTakesTextOnly_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("applied");
@@ -242,7 +242,7 @@ void TestStartup::styleSheetLayerTakesTextOnly_data()
     QTest::newRow("not UTF-8") << QByteArray("\xff\xfe\xfd") << false;
 }
 
-void TestStartup::styleSheetLayerTakesTextOnly()
+void StartUpPiecesTest::styleSheetLayerTakesTextOnly()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, applied);
@@ -255,7 +255,7 @@ void TestStartup::styleSheetLayerTakesTextOnly()
     QCOMPARE(skin.options() & 1, 1);
 }
 
-void TestStartup::homePageOpensOnSevenOnly_data()
+void StartUpPiecesTest::homePageOpensOnSevenOnly_data()
 {
     QTest::addColumn<double>("r");
     QTest::addColumn<int>("n");
@@ -267,7 +267,7 @@ void TestStartup::homePageOpensOnSevenOnly_data()
     QTest::newRow("n = 100") << 0.9999 << 100;
 }
 
-void TestStartup::homePageOpensOnSevenOnly()
+void StartUpPiecesTest::homePageOpensOnSevenOnly()
 {
     QFETCH(double, r);
     QFETCH(int, n);
@@ -283,7 +283,7 @@ void TestStartup::homePageOpensOnSevenOnly()
     QVERIFY(drawn >= 0.0 && drawn < 1.0);
 }
 
-void TestStartup::messageLineBreaks_data()
+void StartUpPiecesTest::messageLineBreaks_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
@@ -294,12 +294,12 @@ void TestStartup::messageLineBreaks_data()
     QTest::newRow("LF CR is two breaks") << "a\n\rb" << "a\n\nb";
 }
 
-void TestStartup::messageLineBreaks()
+void StartUpPiecesTest::messageLineBreaks()
 {
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QCOMPARE(QtPlatformServices::displayText(text), shown);
 }
 
-QTEST_MAIN(TestStartup)
-#include "test_startup.moc"
+QTEST_MAIN(StartUpPiecesTest)
+#include "StartUpPiecesTest.moc"

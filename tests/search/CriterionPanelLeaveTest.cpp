@@ -10,7 +10,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
-class TestCriterionPanelLeave final : public QObject
+class CriterionPanelLeaveTest final : public QObject
 {
     Q_OBJECT
 
@@ -67,7 +67,7 @@ struct OtherWindow
 
 } // namespace
 
-void TestCriterionPanelLeave::leavingBoundBox_data()
+void CriterionPanelLeaveTest::leavingBoundBox_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<int>("box");
@@ -92,7 +92,7 @@ void TestCriterionPanelLeave::leavingBoundBox_data()
     QTest::newRow("misplaced group in German") << "de_DE" << 2 << "1" << "1.5" << "1" << "1.5" << true;
 }
 
-void TestCriterionPanelLeave::leavingBoundBox()
+void CriterionPanelLeaveTest::leavingBoundBox()
 {
     QFETCH(QString, locale);
     QFETCH(int, box);
@@ -124,7 +124,7 @@ void TestCriterionPanelLeave::leavingBoundBox()
     }
 }
 
-void TestCriterionPanelLeave::focusGoingToMessageBoxIsNoLeave()
+void CriterionPanelLeaveTest::focusGoingToMessageBoxIsNoLeave()
 {
     Window w;
     QVERIFY(QTest::qWaitForWindowActive(&w.form));
@@ -141,7 +141,7 @@ void TestCriterionPanelLeave::focusGoingToMessageBoxIsNoLeave()
     QCOMPARE(QApplication::focusWidget(), w.form.text(1));
 }
 
-void TestCriterionPanelLeave::twoBadBoundsNeverLoop()
+void CriterionPanelLeaveTest::twoBadBoundsNeverLoop()
 {
     Window w;
     QVERIFY(QTest::qWaitForWindowActive(&w.form));
@@ -154,7 +154,7 @@ void TestCriterionPanelLeave::twoBadBoundsNeverLoop()
     QCOMPARE(QApplication::focusWidget(), w.form.text(1));
 }
 
-void TestCriterionPanelLeave::switchingToAnotherWindowIsNoLeave()
+void CriterionPanelLeaveTest::switchingToAnotherWindowIsNoLeave()
 {
     Window w;
     QVERIFY(QTest::qWaitForWindowActive(&w.form));
@@ -168,7 +168,7 @@ void TestCriterionPanelLeave::switchingToAnotherWindowIsNoLeave()
     QCOMPARE(QApplication::focusWidget(), w.form.text(1));
 }
 
-void TestCriterionPanelLeave::boxSwitchedOffByCriterionIsNotChecked()
+void CriterionPanelLeaveTest::boxSwitchedOffByCriterionIsNotChecked()
 {
     Window w;
     QVERIFY(QTest::qWaitForWindowActive(&w.form));
@@ -180,7 +180,7 @@ void TestCriterionPanelLeave::boxSwitchedOffByCriterionIsNotChecked()
     QCOMPARE(w.settings.values.value("Text1"), QStringLiteral("abc"));
 }
 
-void TestCriterionPanelLeave::numericTest_data()
+void CriterionPanelLeaveTest::numericTest_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
@@ -200,7 +200,7 @@ void TestCriterionPanelLeave::numericTest_data()
     QTest::newRow("overflow") << "en_US" << "1e999" << false;
 }
 
-void TestCriterionPanelLeave::numericTest()
+void CriterionPanelLeaveTest::numericTest()
 {
     QFETCH(QString, locale);
     QFETCH(QString, text);
@@ -208,7 +208,7 @@ void TestCriterionPanelLeave::numericTest()
     QCOMPARE(isNumericEntry(text, QLocale(locale)), numeric);
 }
 
-void TestCriterionPanelLeave::leadingNumberValue_data()
+void CriterionPanelLeaveTest::leadingNumberValue_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("value");
@@ -231,12 +231,12 @@ void TestCriterionPanelLeave::leadingNumberValue_data()
     QTest::newRow("underflow") << "1e-999" << 0.0;
 }
 
-void TestCriterionPanelLeave::leadingNumberValue()
+void CriterionPanelLeaveTest::leadingNumberValue()
 {
     QFETCH(QString, text);
     QFETCH(double, value);
     QCOMPARE(leadingNumber(text), value);
 }
 
-QTEST_MAIN(TestCriterionPanelLeave)
-#include "test_criterion_panel_leave.moc"
+QTEST_MAIN(CriterionPanelLeaveTest)
+#include "CriterionPanelLeaveTest.moc"

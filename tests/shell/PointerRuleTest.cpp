@@ -7,7 +7,7 @@
 #include <QTableView>
 #include <QtTest>
 
-class TestForm1Pointer final : public QObject
+class PointerRuleTest final : public QObject
 {
     Q_OBJECT
 
@@ -43,7 +43,7 @@ QWidget *control(Form1 &form, const QString &name)
 
 } // namespace
 
-void TestForm1Pointer::moveSetsPointerValue_data()
+void PointerRuleTest::moveSetsPointerValue_data()
 {
     QTest::addColumn<QString>("over");
     QTest::addColumn<int>("before");
@@ -67,7 +67,7 @@ void TestForm1Pointer::moveSetsPointerValue_data()
     }
 }
 
-void TestForm1Pointer::moveSetsPointerValue()
+void PointerRuleTest::moveSetsPointerValue()
 {
     QFETCH(QString, over);
     QFETCH(int, before);
@@ -82,7 +82,7 @@ void TestForm1Pointer::moveSetsPointerValue()
     QCOMPARE(form.mousePointer(), after);
 }
 
-void TestForm1Pointer::valueShowsItsShape_data()
+void PointerRuleTest::valueShowsItsShape_data()
 {
     QTest::addColumn<int>("value");
     QTest::addColumn<bool>("handLoaded");
@@ -93,7 +93,7 @@ void TestForm1Pointer::valueShowsItsShape_data()
     QTest::newRow("99 without hand") << 99 << false << int(Qt::ArrowCursor);
 }
 
-void TestForm1Pointer::valueShowsItsShape()
+void PointerRuleTest::valueShowsItsShape()
 {
     QFETCH(int, value);
     QFETCH(bool, handLoaded);
@@ -111,7 +111,7 @@ void TestForm1Pointer::valueShowsItsShape()
     QCOMPARE(platform.of(QStringLiteral("pointer")).last().text.toInt(), int(Qt::ArrowCursor));
 }
 
-void TestForm1Pointer::unchangedValueIsNotShownAgain()
+void PointerRuleTest::unchangedValueIsNotShownAgain()
 {
     FakePlatformServices platform;
     Form1 form(platform);
@@ -121,5 +121,5 @@ void TestForm1Pointer::unchangedValueIsNotShownAgain()
     QCOMPARE(platform.of(QStringLiteral("pointer")).size(), 1);
 }
 
-QTEST_MAIN(TestForm1Pointer)
-#include "test_form1_pointer.moc"
+QTEST_MAIN(PointerRuleTest)
+#include "PointerRuleTest.moc"

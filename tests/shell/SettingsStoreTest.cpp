@@ -30,7 +30,7 @@ ino_t inodeOf(const QString &path)
 }
 } // namespace
 
-class TestSettings final : public QObject
+class SettingsStoreTest final : public QObject
 {
     Q_OBJECT
 
@@ -53,7 +53,7 @@ private:
     QString m_file;
 };
 
-void TestSettings::init()
+void SettingsStoreTest::init()
 {
     m_home = std::make_unique<QTemporaryDir>();
     QVERIFY(m_home->isValid());
@@ -61,7 +61,7 @@ void TestSettings::init()
     m_file = m_home->filePath(QStringLiteral("Trelvane.ini"));
 }
 
-void TestSettings::fileLivesInTheUserConfigFolder()
+void SettingsStoreTest::fileLivesInTheUserConfigFolder()
 {
     QCOMPARE(IniSettingsStore().filePath(), m_file);
     const QByteArray savedHome = qgetenv("HOME");
@@ -72,7 +72,7 @@ void TestSettings::fileLivesInTheUserConfigFolder()
     QCOMPARE(fallback, m_home->path() + QStringLiteral("/.config/Trelvane.ini"));
 }
 
-void TestSettings::firstRunGivesEveryDefault()
+void SettingsStoreTest::firstRunGivesEveryDefault()
 {
     IniSettingsStore store;
     for (int box = 1; box <= 5; ++box) {
@@ -86,7 +86,7 @@ void TestSettings::firstRunGivesEveryDefault()
     QVERIFY(!QFile::exists(m_file)); // reading creates nothing
 }
 
-void TestSettings::writeReachesTheDiskByReplacement()
+void SettingsStoreTest::writeReachesTheDiskByReplacement()
 {
     IniSettingsStore store;
     store.write(QStringLiteral("Combo3"), QStringLiteral("2"));
@@ -100,7 +100,7 @@ void TestSettings::writeReachesTheDiskByReplacement()
     QCOMPARE(QDir(m_home->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Trelvane.ini"});
 }
 
-void TestSettings::restartRestoresValues_data()
+void SettingsStoreTest::restartRestoresValues_data()
 {
     QTest::addColumn<QString>("value");
     QTest::newRow("digits") << "2.5";
@@ -112,7 +112,7 @@ void TestSettings::restartRestoresValues_data()
     QTest::newRow("empty") << "";
 }
 
-void TestSettings::restartRestoresValues()
+void SettingsStoreTest::restartRestoresValues()
 {
     QFETCH(QString, value);
     {
@@ -125,14 +125,14 @@ void TestSettings::restartRestoresValues()
     QCOMPARE(StoredSettings::unitIndex(restarted, 3), 2);
 }
 
-void TestSettings::unreadableFileCountsAsEmpty_data()
+void SettingsStoreTest::unreadableFileCountsAsEmpty_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("unclosed section") << QByteArray("[Dunmarrow\nCombo1=3\nText1=9\n");
     QTest::newRow("binary") << QByteArray("\x01\x02\xff\xfe\0\0garbage", 14);
 }
 
-void TestSettings::unreadableFileCountsAsEmpty()
+void SettingsStoreTest::unreadableFileCountsAsEmpty()
 {
     QFETCH(QByteArray, bytes);
     put(m_file, bytes);
@@ -147,7 +147,7 @@ void TestSettings::unreadableFileCountsAsEmpty()
     QCOMPARE(StoredSettings::boundText(restarted, 1), QStringLiteral("100"));
 }
 
-void TestSettings::otherSectionsSurviveAWrite()
+void SettingsStoreTest::otherSectionsSurviveAWrite()
 {
     put(m_file, "[Elsewhere]\nkeep=yes\n");
     IniSettingsStore(m_file).write(QStringLiteral("ShowAgain"), QStringLiteral("1"));
@@ -155,7 +155,7 @@ void TestSettings::otherSectionsSurviveAWrite()
     QCOMPARE(StoredSettings::showAgain(IniSettingsStore(m_file)), 1.0);
 }
 
-void TestSettings::failingWriteIsQuiet()
+void SettingsStoreTest::failingWriteIsQuiet()
 {
     // A regular file where the folder should be: no user, root included, can write there.
     put(m_home->filePath(QStringLiteral("blocker")), "x");
@@ -164,7 +164,7 @@ void TestSettings::failingWriteIsQuiet()
     QCOMPARE(store.read(QStringLiteral("Text1"), QString()), QStringLiteral("5"));
 }
 
-void TestSettings::storedValuesConvert_data()
+void SettingsStoreTest::storedValuesConvert_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("stored");
@@ -187,7 +187,7 @@ void TestSettings::storedValuesConvert_data()
     QTest::newRow("show again junk") << "ShowAgain" << "never" << "0";
 }
 
-void TestSettings::storedValuesConvert()
+void SettingsStoreTest::storedValuesConvert()
 {
     QFETCH(QString, key);
     QFETCH(QString, stored);
@@ -207,5 +207,5 @@ void TestSettings::storedValuesConvert()
     QCOMPARE(actual, expected);
 }
 
-QTEST_GUILESS_MAIN(TestSettings)
-#include "test_settings.moc"
+QTEST_GUILESS_MAIN(SettingsStoreTest)
+#include "SettingsStoreTest.moc"

@@ -60,7 +60,7 @@ struct WaitProbe
 };
 } // namespace
 
-class TestSplash final : public QObject
+class SplashTest final : public QObject
 {
     Q_OBJECT
 
@@ -77,14 +77,14 @@ private:
     QString m_splashDir;
 };
 
-void TestSplash::init()
+void SplashTest::init()
 {
     m_program = std::make_unique<QTemporaryDir>();
     m_splashDir = m_program->filePath(QStringLiteral("Splash"));
     QVERIFY(QDir().mkpath(m_splashDir));
 }
 
-void TestSplash::noSplashAndNoWait_data()
+void SplashTest::noSplashAndNoWait_data()
 {
     QTest::addColumn<QString>("showAgain");
     QTest::addColumn<QString>("setUp");
@@ -96,7 +96,7 @@ void TestSplash::noSplashAndNoWait_data()
     QTest::newRow("first file is not a picture") << "0" << "text";
 }
 
-void TestSplash::noSplashAndNoWait()
+void SplashTest::noSplashAndNoWait()
 {
     QFETCH(QString, showAgain);
     QFETCH(QString, setUp);
@@ -121,7 +121,7 @@ void TestSplash::noSplashAndNoWait()
     QVERIFY(settings.writes.isEmpty());
 }
 
-void TestSplash::firstListedPictureShowsFramed()
+void SplashTest::firstListedPictureShowsFramed()
 {
     QDir(m_splashDir).mkdir("a-folder");
     picture(m_splashDir + "/.hidden.png", 11, 11);
@@ -151,7 +151,7 @@ void TestSplash::firstListedPictureShowsFramed()
     QCOMPARE(splash.windowTitle(), QStringLiteral("Dunmarrow"));
 }
 
-void TestSplash::checkBoxWritesShowAgainAtOnce()
+void SplashTest::checkBoxWritesShowAgainAtOnce()
 {
     picture(m_splashDir + "/a.png", 40, 30);
     MemorySettingsStore settings;
@@ -168,7 +168,7 @@ void TestSplash::checkBoxWritesShowAgainAtOnce()
     QCOMPARE(settings.writes, (QList<QPair<QString, QString>>{{"ShowAgain", "1"}, {"ShowAgain", "0"}}));
 }
 
-void TestSplash::unreadableShowAgainShows()
+void SplashTest::unreadableShowAgainShows()
 {
     picture(m_splashDir + "/a.png", 40, 30);
     MemorySettingsStore settings;
@@ -177,5 +177,5 @@ void TestSplash::unreadableShowAgainShows()
     QVERIFY(splash.SplashShow(m_program->path(), 10ms));
 }
 
-QTEST_MAIN(TestSplash)
-#include "test_splash.moc"
+QTEST_MAIN(SplashTest)
+#include "SplashTest.moc"

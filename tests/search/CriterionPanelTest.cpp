@@ -10,7 +10,7 @@
 
 using Writes = QList<QPair<QString, QString>>;
 
-class TestCriterionPanel final : public QObject
+class CriterionPanelTest final : public QObject
 {
     Q_OBJECT
 
@@ -61,7 +61,7 @@ Writes optionWrites(bool o1, bool o2, bool o3, bool o4)
 
 } // namespace
 
-CriterionPanel::Saved TestCriterionPanel::defaults()
+CriterionPanel::Saved CriterionPanelTest::defaults()
 {
     CriterionPanel::Saved saved;
     saved.texts = {"100", "200", "100", "100", "100"};
@@ -69,7 +69,7 @@ CriterionPanel::Saved TestCriterionPanel::defaults()
     return saved;
 }
 
-void TestCriterionPanel::firstRunRestoreWritesEveryDefault()
+void CriterionPanelTest::firstRunRestoreWritesEveryDefault()
 {
     Window w;
     QVERIFY(w.settings.writes.isEmpty());
@@ -81,7 +81,7 @@ void TestCriterionPanel::firstRunRestoreWritesEveryDefault()
     QCOMPARE(enabledBoxes(w.form), QList<int>({1, 2}));
 }
 
-void TestCriterionPanel::choosingCriterionEnablesItsBoxesAndWritesOptions_data()
+void CriterionPanelTest::choosingCriterionEnablesItsBoxesAndWritesOptions_data()
 {
     QTest::addColumn<int>("option");
     QTest::addColumn<QList<int>>("enabled");
@@ -91,7 +91,7 @@ void TestCriterionPanel::choosingCriterionEnablesItsBoxesAndWritesOptions_data()
     QTest::newRow("Equal to") << 4 << QList<int>{5};
 }
 
-void TestCriterionPanel::choosingCriterionEnablesItsBoxesAndWritesOptions()
+void CriterionPanelTest::choosingCriterionEnablesItsBoxesAndWritesOptions()
 {
     QFETCH(int, option);
     QFETCH(QList<int>, enabled);
@@ -109,7 +109,7 @@ void TestCriterionPanel::choosingCriterionEnablesItsBoxesAndWritesOptions()
     QCOMPARE(w.settings.writes, optionWrites(option == 1, option == 2, option == 3, option == 4));
 }
 
-void TestCriterionPanel::typingAndPickingUnitWriteAtOnce()
+void CriterionPanelTest::typingAndPickingUnitWriteAtOnce()
 {
     Window w;
     w.panel.restore(defaults());
@@ -123,7 +123,7 @@ void TestCriterionPanel::typingAndPickingUnitWriteAtOnce()
     QCOMPARE(w.settings.values.value("Text3"), QStringLiteral("2.5"));
 }
 
-void TestCriterionPanel::storedValuesComeBackOnNextStart()
+void CriterionPanelTest::storedValuesComeBackOnNextStart()
 {
     Window first;
     first.panel.restore(defaults());
@@ -153,7 +153,7 @@ void TestCriterionPanel::storedValuesComeBackOnNextStart()
     QCOMPARE(next.settings.values, first.settings.values);
 }
 
-void TestCriterionPanel::restoringShownValuesStillWrites()
+void CriterionPanelTest::restoringShownValuesStillWrites()
 {
     // The window shows Option1, "100"/"200" and, once filled, index 0 already:
     // Qt raises no signal for any of these, the restore must write them anyway.
@@ -175,7 +175,7 @@ void TestCriterionPanel::restoringShownValuesStillWrites()
     QCOMPARE(w.settings.writes.mid(10), optionWrites(true, false, false, false) + optionWrites(false, false, false, true));
 }
 
-void TestCriterionPanel::restoreWithNoOptionSelectsNone()
+void CriterionPanelTest::restoreWithNoOptionSelectsNone()
 {
     Window w;
     CriterionPanel::Saved saved = defaults();
@@ -188,7 +188,7 @@ void TestCriterionPanel::restoreWithNoOptionSelectsNone()
     QCOMPARE(w.panel.criterion().mode, SizeMode::None);
 }
 
-void TestCriterionPanel::restoreRejectsIndexOutsideUnitList()
+void CriterionPanelTest::restoreRejectsIndexOutsideUnitList()
 {
     Window w;
     CriterionPanel::Saved saved = defaults();
@@ -202,7 +202,7 @@ void TestCriterionPanel::restoreRejectsIndexOutsideUnitList()
     }
 }
 
-void TestCriterionPanel::criterionFollowsThePanel()
+void CriterionPanelTest::criterionFollowsThePanel()
 {
     Window w;
     CriterionPanel::Saved saved = defaults();
@@ -231,5 +231,5 @@ void TestCriterionPanel::criterionFollowsThePanel()
     QCOMPARE(w.panel.criterion().unitText, QStringLiteral("GB"));
 }
 
-QTEST_MAIN(TestCriterionPanel)
-#include "test_criterion_panel.moc"
+QTEST_MAIN(CriterionPanelTest)
+#include "CriterionPanelTest.moc"

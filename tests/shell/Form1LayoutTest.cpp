@@ -14,7 +14,7 @@
 #include <QTableView>
 #include <QtTest>
 
-class TestForm1 final : public QObject
+class Form1LayoutTest final : public QObject
 {
     Q_OBJECT
 
@@ -36,7 +36,7 @@ private:
 };
 
 // Left, top, width and height in twips, as the layout was drawn; inside Frame1 relative to it.
-void TestForm1::controlSitsAtItsPlace_data()
+void Form1LayoutTest::controlSitsAtItsPlace_data()
 {
     QTest::addColumn<int>("left");
     QTest::addColumn<int>("top");
@@ -72,7 +72,7 @@ void TestForm1::controlSitsAtItsPlace_data()
     row("PushButton8", 4080, 8970, 3840, 405);
 }
 
-void TestForm1::controlSitsAtItsPlace()
+void Form1LayoutTest::controlSitsAtItsPlace()
 {
     QFETCH(int, left);
     QFETCH(int, top);
@@ -89,7 +89,7 @@ void TestForm1::controlSitsAtItsPlace()
     QCOMPARE(control->parentWidget(), inFrame ? static_cast<QWidget *>(form.frame1()) : &form);
 }
 
-void TestForm1::captionsStandAsDesigned_data()
+void Form1LayoutTest::captionsStandAsDesigned_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::newRow("Option1") << QStringLiteral("Between") + QString(55, QLatin1Char(' ')) + QStringLiteral("and");
@@ -108,7 +108,7 @@ void TestForm1::captionsStandAsDesigned_data()
     QTest::newRow("PushButton17") << QStringLiteral("Clear Results Containing X");
 }
 
-void TestForm1::captionsStandAsDesigned()
+void Form1LayoutTest::captionsStandAsDesigned()
 {
     QFETCH(QString, caption);
     Form1 form(m_platform);
@@ -124,7 +124,7 @@ void TestForm1::captionsStandAsDesigned()
         QCOMPARE(form.pushButton(number), button);
 }
 
-void TestForm1::andStandsBetweenCombo1AndText2()
+void Form1LayoutTest::andStandsBetweenCombo1AndText2()
 {
     Form1 form(m_platform);
     QRadioButton *option1 = form.option(1);
@@ -145,7 +145,7 @@ void TestForm1::andStandsBetweenCombo1AndText2()
     QVERIFY(stack.indexOf(option1) < stack.indexOf(form.combo(1)));
 }
 
-void TestForm1::tabOrderFollowsTheTable()
+void Form1LayoutTest::tabOrderFollowsTheTable()
 {
     Form1 form(m_platform);
     const QStringList expected = {
@@ -163,7 +163,7 @@ void TestForm1::tabOrderFollowsTheTable()
     QCOMPARE(chain, expected);
 }
 
-void TestForm1::fontsAreArialBold()
+void Form1LayoutTest::fontsAreArialBold()
 {
     Form1 form(m_platform);
     for (QWidget *w : {static_cast<QWidget *>(&form), static_cast<QWidget *>(form.listView1()),
@@ -182,7 +182,7 @@ void TestForm1::fontsAreArialBold()
     QCOMPARE(QFontInfo(form.font()).family(), QStringLiteral("Liberation Sans"));
 }
 
-void TestForm1::designTimeStateIsOption1s()
+void Form1LayoutTest::designTimeStateIsOption1s()
 {
     Form1 form(m_platform);
     QVERIFY(form.option(1)->isChecked());
@@ -197,7 +197,7 @@ void TestForm1::designTimeStateIsOption1s()
     QCOMPARE(form.frame1()->title(), QStringLiteral("Search Option"));
 }
 
-void TestForm1::listsHaveTheirColumnsAndLook()
+void Form1LayoutTest::listsHaveTheirColumnsAndLook()
 {
     Form1 form(m_platform);
     form.createColumns();
@@ -220,7 +220,7 @@ void TestForm1::listsHaveTheirColumnsAndLook()
     }
 }
 
-void TestForm1::fillingUnitListsRaisesNoSelection()
+void Form1LayoutTest::fillingUnitListsRaisesNoSelection()
 {
     Form1 form(m_platform);
     QSignalSpy changed(form.combo(3), &QComboBox::currentIndexChanged);
@@ -233,7 +233,7 @@ void TestForm1::fillingUnitListsRaisesNoSelection()
     }
 }
 
-void TestForm1::windowIsFixedWhiteWithIcon()
+void Form1LayoutTest::windowIsFixedWhiteWithIcon()
 {
     Form1 form(m_platform);
     QCOMPARE(form.size(), QSize(536, 633));
@@ -244,5 +244,5 @@ void TestForm1::windowIsFixedWhiteWithIcon()
     QVERIFY(!Form1::applicationIcon().pixmap(128).isNull());
 }
 
-QTEST_MAIN(TestForm1)
-#include "test_form1.moc"
+QTEST_MAIN(Form1LayoutTest)
+#include "Form1LayoutTest.moc"

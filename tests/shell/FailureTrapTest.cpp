@@ -21,7 +21,7 @@ QString reportFor(const QString &description, int step)
 }
 } // namespace
 
-class TestFailureTrap final : public QObject
+class FailureTrapTest final : public QObject
 {
     Q_OBJECT
 
@@ -44,7 +44,7 @@ private slots:
     void fileLine();
 };
 
-void TestFailureTrap::reportText_data()
+void FailureTrapTest::reportText_data()
 {
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("location");
@@ -64,7 +64,7 @@ void TestFailureTrap::reportText_data()
         << "Permission denied\r\n" + Location + "at line 130" + tail + "\r\rFile: /home/u/a b.txt";
 }
 
-void TestFailureTrap::reportText()
+void FailureTrapTest::reportText()
 {
     QFETCH(QString, description);
     QFETCH(QString, location);
@@ -75,7 +75,7 @@ void TestFailureTrap::reportText()
     QCOMPARE(FailureReport::text(description, location, step, withFile ? &path : nullptr), expected);
 }
 
-void TestFailureTrap::reportUsesWarningBoxWithItsTitle()
+void FailureTrapTest::reportUsesWarningBoxWithItsTitle()
 {
     FakePlatformServices services;
     FailureTrap trap(services, Location);
@@ -88,7 +88,7 @@ void TestFailureTrap::reportUsesWarningBoxWithItsTitle()
     QCOMPARE(r.text, reportFor(QStringLiteral("Boom"), 100));
 }
 
-void TestFailureTrap::failingStatementIsReportedAndHandlerGoesOn()
+void FailureTrapTest::failingStatementIsReportedAndHandlerGoesOn()
 {
     FakePlatformServices services;
     FailureTrap trap(services, Location);
@@ -103,7 +103,7 @@ void TestFailureTrap::failingStatementIsReportedAndHandlerGoesOn()
     QCOMPARE(services.messages(), QStringList({reportFor("Path not found", 102), reportFor("Last", 106)}));
 }
 
-void TestFailureTrap::standardExceptionsAreFailuresToo()
+void FailureTrapTest::standardExceptionsAreFailuresToo()
 {
     FakePlatformServices services;
     FailureTrap trap(services, Location);
@@ -111,7 +111,7 @@ void TestFailureTrap::standardExceptionsAreFailuresToo()
     QCOMPARE(services.messages(), QStringList{reportFor("Index out of bounds", 110)});
 }
 
-void TestFailureTrap::failingBlockTestEntersTheBlockOnly()
+void FailureTrapTest::failingBlockTestEntersTheBlockOnly()
 {
     FakePlatformServices services;
     FailureTrap trap(services, Location);
@@ -126,7 +126,7 @@ void TestFailureTrap::failingBlockTestEntersTheBlockOnly()
     QCOMPARE(services.messages(), QStringList{reportFor("Type mismatch", 120)});
 }
 
-void TestFailureTrap::failingLeaveTestDoesNotLeave()
+void FailureTrapTest::failingLeaveTestDoesNotLeave()
 {
     FakePlatformServices services;
     FailureTrap trap(services, Location);
@@ -136,7 +136,7 @@ void TestFailureTrap::failingLeaveTestDoesNotLeave()
     QCOMPARE(services.messages(), QStringList{reportFor("Overflow", 106)});
 }
 
-void TestFailureTrap::countedLoopRunsEachPass()
+void FailureTrapTest::countedLoopRunsEachPass()
 {
     FakePlatformServices services;
     FailureTrap trap(services, Location);
@@ -150,7 +150,7 @@ void TestFailureTrap::countedLoopRunsEachPass()
     QVERIFY(services.requests.isEmpty());
 }
 
-void TestFailureTrap::failingLoopHeadRunsTheBodyOnce()
+void FailureTrapTest::failingLoopHeadRunsTheBodyOnce()
 {
     FakePlatformServices services;
     FailureTrap trap(services, Location);
@@ -162,7 +162,7 @@ void TestFailureTrap::failingLoopHeadRunsTheBodyOnce()
     QCOMPARE(services.messages(), QStringList{reportFor("Object required", 110)});
 }
 
-void TestFailureTrap::failingLoopAdvanceGoesOnAfterTheLoop()
+void FailureTrapTest::failingLoopAdvanceGoesOnAfterTheLoop()
 {
     FakePlatformServices services;
     FailureTrap trap(services, Location);
@@ -175,7 +175,7 @@ void TestFailureTrap::failingLoopAdvanceGoesOnAfterTheLoop()
     QCOMPARE(services.messages(), QStringList{reportFor("Overflow", 130)});
 }
 
-void TestFailureTrap::loopBodyCanLeaveTheLoop()
+void FailureTrapTest::loopBodyCanLeaveTheLoop()
 {
     FakePlatformServices services;
     FailureTrap trap(services, Location);
@@ -185,7 +185,7 @@ void TestFailureTrap::loopBodyCanLeaveTheLoop()
     QCOMPARE(i, 4);
 }
 
-void TestFailureTrap::failingWhileTestRunsTheBodyThenStops()
+void FailureTrapTest::failingWhileTestRunsTheBodyThenStops()
 {
     FakePlatformServices services;
     FailureTrap trap(services, Location);
@@ -208,7 +208,7 @@ void TestFailureTrap::failingWhileTestRunsTheBodyThenStops()
     QCOMPARE(services.messages().size(), 3);
 }
 
-void TestFailureTrap::twoFailuresGiveTwoReportsInOrder()
+void FailureTrapTest::twoFailuresGiveTwoReportsInOrder()
 {
     FakePlatformServices services;
     FailureTrap trap(services, Location);
@@ -222,7 +222,7 @@ void TestFailureTrap::twoFailuresGiveTwoReportsInOrder()
     QCOMPARE(services.messages(), QStringList({reportFor("First", 108), reportFor("", 112)}));
 }
 
-void TestFailureTrap::failureWhileReportingIsNotReportedAgain()
+void FailureTrapTest::failureWhileReportingIsNotReportedAgain()
 {
     FakePlatformServices services;
     FailureTrap trap(services, Location);
@@ -239,7 +239,7 @@ void TestFailureTrap::failureWhileReportingIsNotReportedAgain()
     QCOMPARE(services.messages(), QStringList({reportFor("Outer", 100), reportFor("Later", 102)}));
 }
 
-void TestFailureTrap::fileLine_data()
+void FailureTrapTest::fileLine_data()
 {
     QTest::addColumn<bool>("sourceFails");
     QTest::addColumn<QString>("fileLine");
@@ -247,7 +247,7 @@ void TestFailureTrap::fileLine_data()
     QTest::newRow("no row there") << true << "(unknown: no row at position 7)";
 }
 
-void TestFailureTrap::fileLine()
+void FailureTrapTest::fileLine()
 {
     QFETCH(bool, sourceFails);
     QFETCH(QString, fileLine);
@@ -262,5 +262,5 @@ void TestFailureTrap::fileLine()
     QCOMPARE(services.messages(), QStringList{FailureReport::text("Permission denied", Location, 124, &fileLine)});
 }
 
-QTEST_GUILESS_MAIN(TestFailureTrap)
-#include "test_failure_trap.moc"
+QTEST_GUILESS_MAIN(FailureTrapTest)
+#include "FailureTrapTest.moc"
