@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include "UnprivilegedProgram.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,9 +96,10 @@ private slots:
         env.insert(QStringLiteral("HOME"), QFile::decodeName(home));
         env.insert(QStringLiteral("XDG_DATA_HOME"), QFile::decodeName(home) + QStringLiteral("/data"));
         helper.setProcessEnvironment(env);
+        const UnprivilegedProgram self(QCoreApplication::applicationFilePath());
         helper.start(QStringLiteral("setpriv"),
                      {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                      QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                      QStringLiteral("--clear-groups"), self.path(),
                       QStringLiteral("--trash-helper"), QFile::decodeName(path)});
         QVERIFY(helper.waitForFinished(30000));
         QCOMPARE(helper.exitCode(), 1); // 1: refused with a reason naming the file

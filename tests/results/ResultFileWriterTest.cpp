@@ -4,7 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include "UnprivilegedProgram.h"
+
 #include <QProcess>
+#include <optional>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -70,9 +73,11 @@ HelperResult runHelper(const QString &path, int rowCount, long sizeLimit, bool u
 {
     QStringList arguments{"--save", path, QString::number(rowCount), QString::number(sizeLimit)};
     QString program = QCoreApplication::applicationFilePath();
+    std::optional<UnprivilegedProgram> self;
     // As root every file is writable; permission cases need an ordinary user.
     if (unprivileged && geteuid() == 0) {
-        arguments.prepend(program);
+        self.emplace(program);
+        arguments.prepend(self->path());
         arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups"} + arguments;
         program = "setpriv";
     }

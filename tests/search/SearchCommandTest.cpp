@@ -1,5 +1,7 @@
 #include <QDir>
 #include <QFile>
+#include "UnprivilegedProgram.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,10 +25,13 @@ Run runSearch(const QStringList &arguments, const QString &locale = "C", const Q
     environment.insert("LC_ALL", locale);
     process.setProcessEnvironment(environment);
     const QString program = qEnvironmentVariable("DUNMARROW_SEARCH");
-    if (prefix.isEmpty())
+    if (prefix.isEmpty()) {
         process.start(program, arguments);
-    else
-        process.start(prefix.first(), prefix.mid(1) + QStringList{program} + arguments);
+    } else {
+        const UnprivilegedProgram reachable(program);
+        process.start(prefix.first(), prefix.mid(1) + QStringList{reachable.path()} + arguments);
+        process.waitForFinished(60000);
+    }
     process.waitForFinished(60000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
             process.readAllStandardError()};
