@@ -25,15 +25,9 @@ qint64 cellLength(const ReportListModel &list, qsizetype position, int column)
 qint64 columnWidth(const ReportListModel &list, int column, const std::function<void()> &yield)
 {
     qint64 width = 0;
-    RowWalk walk(list);
-    while (walk.next() != 0) {
-        yield();
-        const qsizetype position = walk.next();
-        if (position == 0)
-            break;
+    RowWalk(list).forEachRow(yield, [&](qsizetype position) {
         width = std::max(width, cellLength(list, position, column));
-        walk.visited(position);
-    }
+    });
     return width;
 }
 
@@ -85,20 +79,14 @@ std::optional<QString> CopyListText(const ReportListModel &list, const std::func
         widths.push_back(columnWidth(list, column, yield));
 
     QString text;
-    RowWalk walk(list);
-    while (walk.next() != 0) {
-        yield();
-        const qsizetype position = walk.next();
-        if (position == 0)
-            break;
-        walk.visited(position);
+    RowWalk(list).forEachRow(yield, [&](qsizetype position) {
         if (!list.checked(position))
-            continue;
+            return;
         // The line is read before its cells' yields, so a row that leaves the
         // list meanwhile is still copied whole and never mixed with another.
         appendLine(text, list, position, widths);
         for (int c = 1; c <= list.columns(); ++c)
             yield();
-    }
+    });
     return text;
 }

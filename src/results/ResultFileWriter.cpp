@@ -36,15 +36,7 @@ bool ResultFileWriter::writeAll(const std::function<void()> &yield)
 {
     if (!m_file.isOpen())
         return false;
-    RowWalk walk(m_list);
-    while (walk.next() != 0) {
-        yield();
-        const qsizetype position = walk.next();
-        if (position == 0)
-            break;
-        writeRow(m_list.textView(position));
-        walk.visited(position);
-    }
+    RowWalk(m_list).forEachRow(yield, [this](qsizetype position) { writeRow(m_list.textView(position)); });
     writeBuffer();
     if (!m_file.commit())
         fail(reasonOfFailure());

@@ -16,6 +16,18 @@ qsizetype RowWalk::next()
     return position;
 }
 
+void RowWalk::forEachRow(const std::function<void()> &yield, const std::function<void(qsizetype)> &visit)
+{
+    while (next() != 0) {
+        yield();
+        const qsizetype position = next();
+        if (position == 0)
+            break;
+        visited(position);
+        visit(position);
+    }
+}
+
 void RowWalk::visited(qsizetype position)
 {
     m_last = m_list.rowId(position);

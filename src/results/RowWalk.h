@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <cstdint>
+#include <functional>
 
 class ReportListModel;
 
@@ -17,6 +18,9 @@ public:
     qsizetype next();
     /// Marks the row at position (as returned by next()) as visited.
     void visited(qsizetype position);
+    /// Yields before each row, then hands the row's current position to visit;
+    /// the position holds until visit itself yields.
+    void forEachRow(const std::function<void()> &yield, const std::function<void(qsizetype)> &visit);
 
 private:
     bool isNextAt(qsizetype position) const;

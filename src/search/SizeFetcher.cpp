@@ -35,12 +35,6 @@ SizeFetcher::Answer SizeFetcher::query(int directory, const char *name)
     return answer;
 }
 
-void SizeFetcher::fetch(int directory, const std::vector<const char *> &names, std::vector<Answer> &answers)
-{
-    start(directory, names, answers);
-    finish();
-}
-
 std::size_t SizeFetcher::start(int directory, const std::vector<const char *> &names, std::vector<Answer> &answers)
 {
     answers.resize(names.size());

@@ -30,9 +30,6 @@ public:
     SizeFetcher(const SizeFetcher &) = delete;
     SizeFetcher &operator=(const SizeFetcher &) = delete;
 
-    /// Fills answers[i] for names[i].
-    void fetch(int directory, const std::vector<const char *> &names, std::vector<Answer> &answers);
-
     /// Starts filling answers[i] for names[i] and returns how many of the first
     /// answers are ready; the caller may use those while the helper fills the
     /// rest, and must call finish() before it reads any further answer.

@@ -108,10 +108,8 @@ void MainWindow::Form_Load(const Environment &environment)
     p.form.setWindowIcon(Form1::applicationIcon());
     if (const std::optional<QCursor> hand = HandCursor::loadBeside(environment.programDir))
         p.form.setMouseIcon(*hand);
-    if (environment.random)
-        MaybeOpenHomePage(p.services, environment.random);
-    else
-        MaybeOpenHomePage(p.services);
+    MaybeOpenHomePage(p.services, environment.random ? environment.random
+                                                     : std::function<double()>(HomePage::timeSeededRandom));
     Splash splash(p.settings);
     splash.SplashShow(environment.programDir, std::chrono::milliseconds(environment.splashWaitMs));
     p.form.createColumns();
