@@ -13,19 +13,19 @@
 
 namespace {
 
-// Descriptors the walk may hold at once; deeper ancestors are reopened on demand.
-constexpr std::size_t MaxOpenFrames = 64;
+// Descriptors the frames may hold at once; shallower ancestors are reopened on
+// demand. With the folders read ahead, a walk holds fewer than 80.
+constexpr std::size_t MaxOpenFrames = 48;
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-mode_t statMode(int directory, const char *name)
-{
-    struct stat status {};
-    return ::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) == 0 ? status.st_mode : 0;
-}
 
 QString reasonText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString cannotOpen(int error)
+{
+    return QStringLiteral("cannot open it: %1").arg(reasonText(error));
 }
 
 } // namespace
@@ -39,6 +39,8 @@ FolderWalk::FolderWalk(const OpenedFolder &folder, bool includeSubfolders, Crite
 
 FolderWalk::~FolderWalk()
 {
+    m_prefetch.stop(); // first: it may be reading through the frames' descriptors
+    m_listing.closeDescriptor();
     for (std::size_t depth = 1; depth < m_frames.size(); ++depth)
         closeFrame(depth);
 }
@@ -49,9 +51,15 @@ QList<SkippedFolder> FolderWalk::run()
     m_frames.resize(1);
     Frame &top = m_frames[0];
     top.descriptor = m_folder.descriptor();
+    top.serial = ++m_serials;
     top.pathLength = m_path.size();
     showProgress();
-    listFolder(0);
+    // The top folder's descriptor belongs to the caller and may have been read before.
+    m_reader.readOpen(top.descriptor, true, m_lastState != SizeTest::State::NoMatch, m_listing);
+    top.subfolders.swap(m_listing.subfolders);
+    m_listing.descriptor = -1;
+    planAhead();
+    useListing(0);
     while (enterNextSubfolder()) {
     }
     return m_skipped;
@@ -67,95 +75,107 @@ bool FolderWalk::enterNextSubfolder()
         return true;
     }
     // Copied: entering the sub-folder may grow the frame stack.
+    const FolderKey key{frame.serial, frame.nextSubfolder};
     const std::string name(frame.subfolders.c_str() + frame.nextSubfolder);
     frame.nextSubfolder += name.size() + 1;
-    m_yieldAndStop.yield();
+    if (m_yieldAndStop.yield())
+        m_prefetch.discard(); // what was read ahead may have changed meanwhile
     if (m_yieldAndStop.stopRequested())
         return false;
     if (m_includeSubfolders)
-        descend(name);
+        descend(key, name);
     return true;
 }
 
-void FolderWalk::descend(std::string_view name)
+void FolderWalk::descend(const FolderKey &key, const std::string &name)
 {
     const std::size_t parent = m_depth;
     m_path.resize(m_frames[parent].pathLength);
     appendPathComponent(m_path, name);
     showProgress();
     QString reason;
-    if (!reopen(parent, reason)) {
+    if (!readSubfolder(key, name, reason)) {
         skip(m_path, reason);
         return;
     }
-    const std::string cName(name);
-    if (!openFrame(parent + 1, m_frames[parent].descriptor, cName.c_str(), false, reason)) {
-        skip(m_path, reason);
-        return;
-    }
+    pushFrame(parent + 1);
     m_depth = parent + 1;
-    listFolder(m_depth);
+    planAhead();
+    useListing(m_depth);
 }
 
-void FolderWalk::listFolder(std::size_t depth)
+bool FolderWalk::readSubfolder(const FolderKey &key, const std::string &name, QString &reason)
 {
-    const int directory = m_frames[depth].descriptor;
-    m_sizesDenied = false;
-    // The top folder's descriptor belongs to the caller and may have been read before.
-    m_reader.start(directory, depth == 0);
-    m_fileNames.clear();
-    DirectoryEntry entry;
-    while (m_reader.next(entry)) {
-        if (entry.type == DT_REG)
-            m_fileNames.append(entry.name).push_back('\0');
-        else if (entry.type == DT_DIR)
-            m_frames[depth].subfolders.append(entry.name).push_back('\0');
-        else if (entry.type == DT_UNKNOWN)
-            classifyUnknown(depth, entry.name);
+    const std::size_t parent = m_depth;
+    if (!m_prefetch.take(key, m_listing, m_reader)) {
+        if (!reopen(parent, reason))
+            return false;
+        m_reader.read(m_frames[parent].descriptor, name.c_str(), m_lastState != SizeTest::State::NoMatch, m_listing);
     }
-    if (m_reader.error() != 0)
-        skip(m_path, QStringLiteral("cannot list it: %1").arg(reasonText(m_reader.error())));
-    testFiles(directory);
+    if (m_listing.descriptor >= 0)
+        return true;
+    reason = cannotOpen(m_listing.openError);
+    return false;
 }
 
-void FolderWalk::classifyUnknown(std::size_t depth, std::string_view name)
+void FolderWalk::pushFrame(std::size_t depth)
 {
-    // Only where the file system leaves the type open does the listing cost a type query.
-    const mode_t mode = statMode(m_frames[depth].descriptor, name.data());
-    if (S_ISREG(mode))
-        m_fileNames.append(name).push_back('\0');
-    else if (S_ISDIR(mode))
-        m_frames[depth].subfolders.append(name).push_back('\0');
+    if (depth >= m_frames.size())
+        m_frames.resize(depth + 1);
+    Frame &frame = m_frames[depth];
+    frame.descriptor = m_listing.descriptor;
+    m_listing.descriptor = -1;
+    frame.serial = ++m_serials;
+    frame.pathLength = m_path.size();
+    frame.subfolders.swap(m_listing.subfolders); // the buffers go round: no allocation per folder
+    frame.nextSubfolder = 0;
+    ++m_openCount;
+    if (depth < m_lowestOpen)
+        m_lowestOpen = depth;
+    limitDescriptors(depth);
+}
+
+void FolderWalk::planAhead()
+{
+    // The sub-folders still to enter, deepest frame first: the order the walk will take them in.
+    m_plan.clear();
+    if (!m_includeSubfolders)
+        return;
+    for (std::size_t depth = m_depth + 1; depth-- > 0 && m_plan.size() < FolderPrefetcher::window;) {
+        const Frame &frame = m_frames[depth];
+        if (frame.descriptor < 0)
+            break; // far off: its descriptor was given up
+        for (std::size_t at = frame.nextSubfolder;
+             at < frame.subfolders.size() && m_plan.size() < FolderPrefetcher::window;) {
+            const char *name = frame.subfolders.c_str() + at;
+            const std::size_t length = std::strlen(name);
+            m_plan.push_back({{frame.serial, at}, frame.descriptor, std::string(name, length)});
+            at += length + 1;
+        }
+    }
+    m_prefetch.plan(m_plan, m_lastState != SizeTest::State::NoMatch);
+}
+
+void FolderWalk::useListing(std::size_t depth)
+{
+    m_sizesDenied = false;
+    if (m_listing.listError != 0)
+        skip(m_path, QStringLiteral("cannot list it: %1").arg(reasonText(m_listing.listError)));
+    testFiles(m_frames[depth].descriptor);
 }
 
 void FolderWalk::testFiles(int directory)
 {
     m_tests.noteLocale();
     m_namePointers.clear();
-    for (std::size_t at = 0; at < m_fileNames.size(); at += std::strlen(m_fileNames.c_str() + at) + 1)
-        m_namePointers.push_back(m_fileNames.c_str() + at);
-    // Sizes are read ahead only while the criterion in force can match anything.
-    const bool ahead = m_lastState != SizeTest::State::NoMatch;
-    if (!ahead) {
-        for (const char *name : m_namePointers)
-            testFile(directory, name, nullptr);
-        return;
-    }
-    // The files whose sizes are in are tested while the helper reads the rest.
-    const std::size_t ready = m_sizes.start(directory, m_namePointers, m_answers);
-    struct Finish
-    {
-        SizeFetcher &sizes;
-        ~Finish() { sizes.finish(); } // also when a test throws: the helper must be done with our buffers
-    } finish{m_sizes};
-    for (std::size_t i = 0; i < m_namePointers.size(); ++i) {
-        if (i == ready)
-            m_sizes.finish();
-        testFile(directory, m_namePointers[i], &m_answers[i]);
-    }
+    const std::string &files = m_listing.files;
+    for (std::size_t at = 0; at < files.size(); at += std::strlen(files.c_str() + at) + 1)
+        m_namePointers.push_back(files.c_str() + at);
+    for (std::size_t i = 0; i < m_namePointers.size(); ++i)
+        testFile(directory, m_namePointers[i], m_listing.sizesRead ? &m_listing.sizes[i] : nullptr);
 }
 
-void FolderWalk::testFile(int directory, const char *name, const SizeFetcher::Answer *known)
+void FolderWalk::testFile(int directory, const char *name, const FileSize *known)
 {
     const SizeTest &test = m_tests.testFor(m_criteria.criterion());
     m_lastState = test.state;
@@ -165,7 +185,7 @@ void FolderWalk::testFile(int directory, const char *name, const SizeFetcher::An
     if (test.state == SizeTest::State::BadBound)
         throw Failure(QStringLiteral("Cannot test the size of \"%1\": the bound \"%2\" is not a number")
                           .arg(QFile::decodeName(joinPath(path, name)), test.badBound));
-    const SizeFetcher::Answer answer = known ? *known : SizeFetcher::query(directory, name);
+    const FileSize answer = known ? *known : queryFileSize(directory, name);
     if (answer.error != 0) {
         // A file that vanished since the listing is passed over.
         if (answer.error != ENOENT && !m_sizesDenied) {
@@ -189,33 +209,26 @@ bool FolderWalk::reopen(std::size_t depth, QString &reason)
         const std::size_t parentLength = m_frames[level - 1].pathLength;
         const std::size_t start = parentLength + (m_path[parentLength - 1] == '/' ? 0 : 1);
         const std::string name = m_path.substr(start, m_frames[level].pathLength - start);
-        if (!openFrame(level, m_frames[level - 1].descriptor, name.c_str(), true, reason))
+        if (!reopenFrame(level, name.c_str(), reason))
             return false;
     }
     return true;
 }
 
-bool FolderWalk::openFrame(std::size_t depth, int parent, const char *name, bool verify, QString &reason)
+bool FolderWalk::reopenFrame(std::size_t depth, const char *name, QString &reason)
 {
-    const int descriptor = ::openat(parent, name, FolderFlags);
+    const int descriptor = ::openat(m_frames[depth - 1].descriptor, name, FolderFlags);
     if (descriptor < 0) {
-        reason = QStringLiteral("cannot open it: %1").arg(reasonText(errno));
+        reason = cannotOpen(errno);
         return false;
     }
-    if (depth >= m_frames.size())
-        m_frames.resize(depth + 1);
     Frame &frame = m_frames[depth];
     struct stat status {};
-    if (verify && (::fstat(descriptor, &status) != 0 || frame.device != status.st_dev || frame.inode != status.st_ino)) {
+    if (::fstat(descriptor, &status) != 0 || frame.device != status.st_dev || frame.inode != status.st_ino) {
         // Reopened by name: it must still be the folder that was listed.
         ::close(descriptor);
         reason = QStringLiteral("cannot open it: a folder above it was moved or replaced during the search");
         return false;
-    }
-    if (!verify) {
-        frame.pathLength = m_path.size();
-        frame.subfolders.clear();
-        frame.nextSubfolder = 0;
     }
     frame.descriptor = descriptor;
     ++m_openCount;
@@ -230,6 +243,7 @@ void FolderWalk::closeFrame(std::size_t depth)
     Frame &frame = m_frames[depth];
     if (depth == 0 || frame.descriptor < 0)
         return;
+    m_prefetch.forgetParent(frame.serial);
     ::close(frame.descriptor);
     frame.descriptor = -1;
     --m_openCount;

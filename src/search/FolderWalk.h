@@ -1,11 +1,12 @@
 #pragma once
 
-#include "DirectoryReader.h"
+#include "FolderListing.h"
+#include "FolderPrefetcher.h"
 #include "SearchFolder.h"
-#include "SizeFetcher.h"
 #include "SizeTest.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -15,7 +16,10 @@
 /// Each folder level is a frame on an explicit stack; only a bounded number of
 /// frames keep their descriptor open, the others are reopened from their
 /// nearest open ancestor when a sub-folder of theirs is entered, so that a tree
-/// of any depth runs out of neither stack nor descriptors.
+/// of any depth runs out of neither stack nor descriptors. The next few
+/// sub-folders to enter are read ahead on a helper thread; the walk takes
+/// their listings in its own order, and whatever it reports, tests or yields
+/// happens here, in the same order as without it.
 class FolderWalk final
 {
 public:
@@ -32,6 +36,7 @@ private:
     struct Frame
     {
         int descriptor = -1;
+        std::uint64_t serial = 0;     ///< names this folder as a parent of read-ahead work
         dev_t device = 0;
         ino_t inode = 0;
         std::size_t pathLength = 0;   ///< this folder's path is m_path's first pathLength bytes
@@ -40,13 +45,15 @@ private:
     };
 
     bool enterNextSubfolder();
-    void descend(std::string_view name);
-    void listFolder(std::size_t depth);
+    void descend(const FolderKey &key, const std::string &name);
+    bool readSubfolder(const FolderKey &key, const std::string &name, QString &reason);
+    void pushFrame(std::size_t depth);
+    void planAhead();
+    void useListing(std::size_t depth);
     void testFiles(int directory);
-    void testFile(int directory, const char *name, const SizeFetcher::Answer *known);
-    void classifyUnknown(std::size_t depth, std::string_view name);
+    void testFile(int directory, const char *name, const FileSize *known);
     bool reopen(std::size_t depth, QString &reason);
-    bool openFrame(std::size_t depth, int parent, const char *name, bool verify, QString &reason);
+    bool reopenFrame(std::size_t depth, const char *name, QString &reason);
     void closeFrame(std::size_t depth);
     void limitDescriptors(std::size_t keepFrom);
     void rememberIdentity(std::size_t depth);
@@ -64,14 +71,15 @@ private:
     std::size_t m_depth = 0;
     std::size_t m_openCount = 0;
     std::size_t m_lowestOpen = 1;   ///< frames from 1 below this index are all closed
+    std::uint64_t m_serials = 0;
     std::string m_path;             ///< the path of the folder at m_depth
     bool m_sizesDenied = false;     ///< the current folder's file sizes could not be read
-    DirectoryReader m_reader;
+    FolderReader m_reader;
+    FolderListing m_listing;        ///< the current folder's, until its files are tested
+    FolderPrefetcher m_prefetch;
+    std::vector<PlannedFolder> m_plan;
     SizeTestCache m_tests;
     SizeTest::State m_lastState = SizeTest::State::Ready;
-    std::string m_fileNames;                  ///< the current folder's regular files, each ended by a NUL
     std::vector<const char *> m_namePointers;
-    std::vector<SizeFetcher::Answer> m_answers;
-    SizeFetcher m_sizes;
     QList<SkippedFolder> m_skipped;
 };

@@ -59,9 +59,9 @@ QPushButton &RunControl::startButton() const
     return *m_context.form.pushButton(1);
 }
 
-void RunControl::yield()
+bool RunControl::yield()
 {
-    m_context.pump.yield();
+    return m_context.pump.yield();
 }
 
 void RunControl::searchEntry(const OpenedFolder &folder, bool includeSubfolders)

@@ -25,7 +25,7 @@ public:
     bool stopFlag() const { return m_stopFlag; }
 
     // YieldAndStop, as the engine sees the window
-    void yield() override;
+    bool yield() override;
     bool stopRequested() const override { return m_stopFlag; }
 
 private:

@@ -37,6 +37,7 @@ class YieldAndStop
 {
 public:
     virtual ~YieldAndStop() = default;
-    virtual void yield() = 0;
+    /// True when other code did run: the folders may have changed meanwhile.
+    virtual bool yield() = 0;
     virtual bool stopRequested() const = 0;
 };

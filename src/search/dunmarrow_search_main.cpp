@@ -49,7 +49,7 @@ public:
 class NeverStop final : public YieldAndStop
 {
 public:
-    void yield() override {}
+    bool yield() override { return false; }
     bool stopRequested() const override { return false; }
 };
 

@@ -8,10 +8,12 @@ EventPump::EventPump(std::function<void()> beforePump)
     m_sinceLastPump.start();
 }
 
-void EventPump::yield()
+bool EventPump::yield()
 {
-    if (m_sinceLastPump.elapsed() >= m_intervalMs)
-        pumpNow();
+    if (m_sinceLastPump.elapsed() < m_intervalMs)
+        return false;
+    pumpNow();
+    return true;
 }
 
 void EventPump::publish()

@@ -15,8 +15,9 @@ public:
     /// buffered rows and the latest progress text to the views.
     explicit EventPump(std::function<void()> beforePump = {});
 
-    /// A yield point: processes pending events when the interval has passed.
-    void yield();
+    /// A yield point: processes pending events when the interval has passed,
+    /// and tells whether it did.
+    bool yield();
     /// Processes pending events now, whatever the interval.
     void pumpNow();
     /// Hands buffered rows and progress to the views without processing events.

@@ -29,12 +29,14 @@ public:
         else
             events.append(text);
     }
-    void yield() override
+    bool yield() override
     {
         ++yields;
         events.append(QStringLiteral("yield"));
-        if (onYield)
-            onYield(yields);
+        if (!onYield)
+            return false;   // nothing else ran, so what the walk read ahead stays good
+        onYield(yields);
+        return true;
     }
     bool stopRequested() const override
     {

@@ -1,3 +1,4 @@
+#include "PlainWalk.h"
 #include "RecordingPorts.h"
 #include "search/SearchFolder.h"
 #include "search/SizeTest.h"
@@ -14,48 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-void makeFile(const QByteArray &path, qint64 size)
-{
-    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-    QVERIFY2(fd >= 0 && ::ftruncate(fd, size) == 0, path.constData());
-    ::close(fd);
-}
-
-void makeFolder(const QByteArray &path)
-{
-    QVERIFY2(::mkdir(path.constData(), 0755) == 0, path.constData());
-}
-
-/// The walk as the engine must do it, written the plain recursive way with
-/// readdir and lstat; it gives the event sequence the engine must produce.
-void expectedWalk(const QByteArray &folder, QStringList &events, const SizeTest &test)
-{
-    events.append("Searching " + QFile::decodeName(folder));
-    DIR *dir = ::opendir(folder.constData());
-    QVERIFY(dir);
-    QList<QByteArray> subfolders;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        const QByteArray path = folder + '/' + name;
-        struct stat status {};
-        QVERIFY(::lstat(path.constData(), &status) == 0);
-        if (S_ISDIR(status.st_mode))
-            subfolders.append(path);
-        else if (S_ISREG(status.st_mode) && test.matches(std::uint64_t(status.st_size)))
-            events.append(QStringLiteral("row %1 %2").arg(QFile::decodeName(path), sizeText(status.st_size, test.unit, QLocale::c())));
-    }
-    ::closedir(dir);
-    for (const QByteArray &sub : subfolders) {
-        events << "yield" << "poll";
-        expectedWalk(sub, events, test);
-    }
-}
-
-} // namespace
 
 class SearchFolderTest final : public QObject
 {
@@ -64,7 +23,6 @@ class SearchFolderTest final : public QObject
 private slots:
     void init();
     void walkOrderMatchesPreOrderWithPolls();
-    void largeFoldersGiveTheSameRowsInListingOrder();
     void stopEndsEveryLevelAtItsNextPoll();
     void withoutSubfoldersStillYieldsAndPolls();
     void linksAreNeitherFollowedNorListed();
@@ -112,25 +70,6 @@ void SearchFolderTest::walkOrderMatchesPreOrderWithPolls()
     expectedWalk(m_root, expected, makeSizeTest(ports.current, QLocale::c()));
     QCOMPARE(ports.events, expected);
     QCOMPARE(ports.criterionCalls, 9);   // once per file, matching or not
-}
-
-// Large folders have their sizes read by two threads: the rows must still be
-// every match, in the folder's own listing order.
-void SearchFolderTest::largeFoldersGiveTheSameRowsInListingOrder()
-{
-    const QByteArray top = m_root + "/b";
-    for (const QByteArray &folder : {top + "/x", top + "/y"}) {
-        makeFolder(folder);
-        for (int i = 0; i < 300; ++i)
-            makeFile(folder + "/n" + QByteArray::number(i), (i * 7919) % 5000);
-    }
-    RecordingPorts ports;
-    ports.current = {SizeMode::Between, "Bytes", "1000", "3000"};
-    QVERIFY(search(ports, true, top).isEmpty());
-    QStringList expected;
-    expectedWalk(top, expected, makeSizeTest(ports.current, QLocale::c()));
-    QCOMPARE(ports.events, expected);
-    QCOMPARE(ports.criterionCalls, 600);
 }
 
 void SearchFolderTest::stopEndsEveryLevelAtItsNextPoll()

@@ -1,0 +1,84 @@
+#include "FolderListing.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+FileSize queryFileSize(int directory, const char *name)
+{
+    struct statx status {};
+    FileSize size;
+    if (::statx(directory, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_SIZE, &status) != 0) {
+        size.error = errno;
+        return size;
+    }
+    size.regular = S_ISREG(status.stx_mode);
+    size.bytes = status.stx_size;
+    return size;
+}
+
+void FolderListing::reset()
+{
+    descriptor = -1;
+    openError = 0;
+    listError = 0;
+    files.clear();
+    subfolders.clear();
+    sizes.clear();
+    sizesRead = false;
+}
+
+void FolderListing::closeDescriptor()
+{
+    if (descriptor >= 0)
+        ::close(descriptor);
+    descriptor = -1;
+}
+
+void FolderReader::read(int parent, const char *name, bool withSizes, FolderListing &listing)
+{
+    listing.reset();
+    const int descriptor = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
+        listing.openError = errno;
+        return;
+    }
+    readOpen(descriptor, false, withSizes, listing);
+}
+
+void FolderReader::readOpen(int descriptor, bool rewind, bool withSizes, FolderListing &listing)
+{
+    listing.reset();
+    listing.descriptor = descriptor;
+    m_reader.start(descriptor, rewind);
+    DirectoryEntry entry;
+    while (m_reader.next(entry)) {
+        if (entry.type == DT_REG)
+            listing.files.append(entry.name).push_back('\0');
+        else if (entry.type == DT_DIR)
+            listing.subfolders.append(entry.name).push_back('\0');
+        else if (entry.type == DT_UNKNOWN)
+            classifyUnknown(listing, entry.name.data());
+    }
+    listing.listError = m_reader.error();
+    if (!withSizes)
+        return;
+    for (std::size_t at = 0; at < listing.files.size(); at += std::strlen(listing.files.c_str() + at) + 1)
+        listing.sizes.push_back(queryFileSize(descriptor, listing.files.c_str() + at));
+    listing.sizesRead = true;
+}
+
+void FolderReader::classifyUnknown(FolderListing &listing, const char *name)
+{
+    // Only where the file system leaves the type open does the listing cost a type query.
+    struct stat status {};
+    if (::fstatat(listing.descriptor, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (S_ISREG(status.st_mode))
+        listing.files.append(name).push_back('\0');
+    else if (S_ISDIR(status.st_mode))
+        listing.subfolders.append(name).push_back('\0');
+}

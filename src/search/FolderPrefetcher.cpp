@@ -1,0 +1,240 @@
+#include "FolderPrefetcher.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+namespace {
+// Listings read ahead that left the plan (deeper folders came first) are
+// kept for later, up to this many.
+constexpr std::size_t keptOutsidePlan = 4;
+// The other side usually acts within microseconds, and sleeping and waking
+// cost a pair of system calls: spin about that long first.
+constexpr int spinsBeforeSleep = 10000;
+} // namespace
+
+FolderPrefetcher::~FolderPrefetcher()
+{
+    stop();
+}
+
+void FolderPrefetcher::stop()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_quit = true;
+        m_helperFailed = true; // no new helper after this
+        m_plans.fetch_add(1, std::memory_order_release);
+    }
+    m_work.notify_all();
+    if (m_helper.joinable())
+        m_helper.join();
+    const std::lock_guard lock(m_mutex);
+    for (const std::unique_ptr<Job> &job : m_jobs)
+        job->listing.closeDescriptor();
+    m_jobs.clear();
+}
+
+void FolderPrefetcher::plan(const std::vector<PlannedFolder> &folders, bool withSizes)
+{
+    bool pending = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_withSizes = withSizes;
+        Jobs next;
+        next.reserve(folders.size() + m_jobs.size());
+        for (const PlannedFolder &folder : folders) {
+            const auto found = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const std::unique_ptr<Job> &job) {
+                return job && job->folder.key == folder.key;
+            });
+            if (found == m_jobs.end()) {
+                next.push_back(newJob(folder));
+            } else {
+                (*found)->inPlan = true;
+                next.push_back(std::move(*found));
+            }
+            pending = pending || next.back()->state == State::Pending;
+        }
+        // Jobs left out: the ones not started are dropped, a running one must
+        // stay (its reader holds it), read ones are kept for later, a few.
+        std::size_t kept = 0;
+        for (std::unique_ptr<Job> &job : m_jobs) {
+            if (!job)
+                continue;
+            if (job->state == State::Pending || (job->state == State::Ready && kept++ >= keptOutsidePlan)) {
+                recycle(std::move(job));
+                continue;
+            }
+            job->inPlan = false;
+            next.push_back(std::move(job));
+        }
+        m_jobs.swap(next);
+        m_plans.fetch_add(1, std::memory_order_release);
+    }
+    if (pending && startHelper())
+        m_work.notify_one();
+}
+
+bool FolderPrefetcher::take(const FolderKey &key, FolderListing &listing, FolderReader &reader)
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        const auto found = std::find_if(m_jobs.begin(), m_jobs.end(),
+                                        [&](const std::unique_ptr<Job> &job) { return job->folder.key == key; });
+        if (found == m_jobs.end())
+            return false;
+        Job &job = **found;
+        // Out of descriptors for the moment: the caller reads it again itself.
+        const bool read = job.state == State::Ready && job.listing.openError != EMFILE && job.listing.openError != ENFILE;
+        if (read)
+            std::swap(listing, job.listing); // the job keeps the caller's buffers for its next use
+        if (job.state != State::Running) {
+            recycle(std::move(*found));
+            m_jobs.erase(found);
+            return read;
+        }
+        // The helper is reading it: read another planned folder rather than wait.
+        if (Job *other = firstPending())
+            runJob(*other, reader, lock);
+        else
+            await(m_done, m_finished, lock);
+    }
+}
+
+void FolderPrefetcher::discard()
+{
+    bool pending = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        Jobs keep;
+        for (std::unique_ptr<Job> &job : m_jobs) {
+            if (job->state == State::Running) {
+                job->stale = true; // read again when done
+            } else if (job->state == State::Ready) {
+                job->listing.closeDescriptor();
+                if (!job->inPlan) {
+                    recycle(std::move(job));
+                    continue;
+                }
+                job->state = State::Pending;
+            }
+            pending = pending || job->state == State::Pending;
+            keep.push_back(std::move(job));
+        }
+        m_jobs.swap(keep);
+        m_plans.fetch_add(1, std::memory_order_release);
+    }
+    if (pending && startHelper())
+        m_work.notify_one();
+}
+
+void FolderPrefetcher::forgetParent(std::uint64_t parent)
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        // A stale job becomes pending again when its reading ends: drop pending ones each round.
+        std::erase_if(m_jobs, [&](std::unique_ptr<Job> &job) {
+            if (job->state != State::Pending || job->folder.key.parent != parent)
+                return false;
+            recycle(std::move(job));
+            return true;
+        });
+        const bool running = std::any_of(m_jobs.begin(), m_jobs.end(), [&](const std::unique_ptr<Job> &job) {
+            return job->state == State::Running && job->folder.key.parent == parent;
+        });
+        if (!running)
+            return;
+        m_done.wait(lock);
+    }
+}
+
+std::unique_ptr<FolderPrefetcher::Job> FolderPrefetcher::newJob(const PlannedFolder &folder)
+{
+    std::unique_ptr<Job> job;
+    if (m_spare.empty()) {
+        job = std::make_unique<Job>();
+    } else {
+        job = std::move(m_spare.back());
+        m_spare.pop_back();
+    }
+    job->folder = folder;
+    job->state = State::Pending;
+    job->inPlan = true;
+    job->stale = false;
+    return job;
+}
+
+void FolderPrefetcher::recycle(std::unique_ptr<Job> job)
+{
+    // Kept with their buffers, so that a walk allocates nothing per folder once under way.
+    job->listing.closeDescriptor();
+    if (m_spare.size() < window + keptOutsidePlan)
+        m_spare.push_back(std::move(job));
+}
+
+bool FolderPrefetcher::startHelper()
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_helper.joinable())
+        return true;
+    if (m_helperFailed)
+        return false;
+    try {
+        m_helper = std::thread([this] { helperLoop(); });
+    } catch (const std::system_error &) {
+        m_helperFailed = true; // the walk reads every folder itself, as well
+    }
+    return m_helper.joinable();
+}
+
+void FolderPrefetcher::helperLoop()
+{
+    FolderReader reader;
+    std::unique_lock lock(m_mutex);
+    while (!m_quit) {
+        if (Job *job = firstPending())
+            runJob(*job, reader, lock);
+        else
+            await(m_work, m_plans, lock);
+    }
+}
+
+void FolderPrefetcher::await(std::condition_variable &condition, const std::atomic<std::uint64_t> &counter,
+                             std::unique_lock<std::mutex> &lock)
+{
+    const std::uint64_t seen = counter.load(std::memory_order_relaxed);
+    lock.unlock();
+    for (int i = 0; i < spinsBeforeSleep && counter.load(std::memory_order_acquire) == seen; ++i)
+        __builtin_ia32_pause();
+    lock.lock();
+    // Counted under the mutex: a change after this check notifies a waiter.
+    if (counter.load(std::memory_order_relaxed) == seen && !m_quit)
+        condition.wait(lock);
+}
+
+FolderPrefetcher::Job *FolderPrefetcher::firstPending()
+{
+    for (const std::unique_ptr<Job> &job : m_jobs)
+        if (job->state == State::Pending && job->inPlan)
+            return job.get();
+    return nullptr;
+}
+
+void FolderPrefetcher::runJob(Job &job, FolderReader &reader, std::unique_lock<std::mutex> &lock)
+{
+    // A running job is neither changed nor removed by anyone else.
+    job.state = State::Running;
+    const bool withSizes = m_withSizes;
+    lock.unlock();
+    reader.read(job.folder.parentDescriptor, job.folder.name.c_str(), withSizes, job.listing);
+    lock.lock();
+    if (job.stale) {
+        job.listing.closeDescriptor();
+        job.stale = false;
+        job.state = State::Pending;
+    } else {
+        job.state = State::Ready;
+    }
+    m_finished.fetch_add(1, std::memory_order_release);
+    m_done.notify_all();
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "FolderListing.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+/// Names one sub-folder of the walk: the serial number of its parent's frame
+/// and the place of its name in the parent's list of sub-folders.
+struct FolderKey
+{
+    std::uint64_t parent = 0;
+    std::size_t offset = 0;
+    bool operator==(const FolderKey &) const = default;
+};
+
+/// A sub-folder the walk will enter soon, and the open parent to read it from.
+struct PlannedFolder
+{
+    FolderKey key;
+    int parentDescriptor = -1;
+    std::string name;
+};
+
+/// Reads the folders that a walk will enter next on a helper thread, while
+/// the walk itself tests files and reads folders too. Reading a folder (open,
+/// list, one size query per file) is the whole cost of a walk, and folders
+/// read in parallel scale with the processors where the files of one folder
+/// shared between threads do not. The walk still takes every listing in its
+/// own order and does all testing, reporting and yielding itself.
+///
+/// Only the folders of the latest plan are read ahead, so memory and
+/// descriptors stay bounded whatever the tree.
+class FolderPrefetcher final
+{
+public:
+    FolderPrefetcher() = default;
+    ~FolderPrefetcher();
+    FolderPrefetcher(const FolderPrefetcher &) = delete;
+    FolderPrefetcher &operator=(const FolderPrefetcher &) = delete;
+
+    /// The folders the walk will enter next, in the order it will enter them.
+    /// Planned folders not yet started are replaced.
+    void plan(const std::vector<PlannedFolder> &folders, bool withSizes);
+    /// Hands over the listing of `key` if it was read ahead, waiting while it
+    /// is being read (and reading another planned folder meanwhile). False
+    /// when the caller must read it itself.
+    bool take(const FolderKey &key, FolderListing &listing, FolderReader &reader);
+    /// Drops everything read so far: other code ran and may have changed the folders.
+    void discard();
+    /// The walk is about to close this parent's descriptor: nothing may read through it afterwards.
+    void forgetParent(std::uint64_t parent);
+    /// Ends the helper thread and drops everything read.
+    void stop();
+
+    /// At most this many folders are planned ahead.
+    static constexpr std::size_t window = 16;
+
+private:
+    enum class State { Pending, Running, Ready };
+    struct Job
+    {
+        PlannedFolder folder;
+        State state = State::Pending;
+        bool inPlan = true;
+        bool stale = false; ///< read while other code ran: read it again
+        FolderListing listing;
+    };
+    using Jobs = std::vector<std::unique_ptr<Job>>;
+
+    std::unique_ptr<Job> newJob(const PlannedFolder &folder);
+    void recycle(std::unique_ptr<Job> job);
+    bool startHelper();
+    void helperLoop();
+    Job *firstPending();
+    void runJob(Job &job, FolderReader &reader, std::unique_lock<std::mutex> &lock);
+    void await(std::condition_variable &condition, const std::atomic<std::uint64_t> &counter,
+               std::unique_lock<std::mutex> &lock);
+
+    std::mutex m_mutex;
+    std::condition_variable m_work;   ///< the helper waits here for pending jobs
+    std::condition_variable m_done;   ///< the walk waits here for running jobs
+    Jobs m_jobs;                      ///< the plan's jobs in order, then the ones read but no longer planned
+    Jobs m_spare;                     ///< finished jobs, for reuse
+    // Counted under the mutex and read without it, to spin on before sleeping.
+    std::atomic<std::uint64_t> m_plans{0};    ///< plans and discards made
+    std::atomic<std::uint64_t> m_finished{0}; ///< readings ended
+    bool m_withSizes = true;
+    bool m_quit = false;
+    bool m_helperFailed = false;
+    std::thread m_helper;
+};
