@@ -1,5 +1,7 @@
 #include "FolderListing.h"
 
+#include "SharedSizes.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -9,14 +11,15 @@
 
 FileSize queryFileSize(int directory, const char *name)
 {
-    struct statx status {};
+    // fstatat measured a little cheaper than statx asking for the size alone.
+    struct stat status {};
     FileSize size;
-    if (::statx(directory, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_SIZE, &status) != 0) {
+    if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
         size.error = errno;
         return size;
     }
-    size.regular = S_ISREG(status.stx_mode);
-    size.bytes = status.stx_size;
+    size.regular = S_ISREG(status.st_mode);
+    size.bytes = static_cast<std::uint64_t>(status.st_size);
     return size;
 }
 
@@ -37,6 +40,13 @@ void FolderListing::closeDescriptor()
         ::close(descriptor);
     descriptor = -1;
 }
+
+FolderReader::FolderReader()
+    : m_share(std::make_unique<SharedSizes>())
+{
+}
+
+FolderReader::~FolderReader() = default;
 
 void FolderReader::read(int parent, const char *name, bool withSizes, FolderListing &listing)
 {
@@ -66,8 +76,16 @@ void FolderReader::readOpen(int descriptor, bool rewind, bool withSizes, FolderL
     listing.listError = m_reader.error();
     if (!withSizes)
         return;
+    m_names.clear();
     for (std::size_t at = 0; at < listing.files.size(); at += std::strlen(listing.files.c_str() + at) + 1)
-        listing.sizes.push_back(queryFileSize(descriptor, listing.files.c_str() + at));
+        m_names.push_back(listing.files.c_str() + at);
+    if (m_names.size() >= SharedSizes::shareFrom) {
+        m_share->query(descriptor, m_names, listing.sizes);
+    } else {
+        listing.sizes.resize(m_names.size());
+        for (std::size_t i = 0; i < m_names.size(); ++i)
+            listing.sizes[i] = queryFileSize(descriptor, m_names[i]);
+    }
     listing.sizesRead = true;
 }
 

@@ -3,6 +3,7 @@
 #include "DirectoryReader.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ struct FileSize
     bool regular = false;
     std::uint64_t bytes = 0;
 };
+
+class SharedSizes;
 
 /// Queries one name relative to a directory descriptor, links not followed.
 FileSize queryFileSize(int directory, const char *name);
@@ -36,17 +39,28 @@ struct FolderListing
     void closeDescriptor();
 };
 
-/// Reads folders into listings; one per thread, for its buffer.
+/// Reads folders into listings; one per thread, for its buffers. A large
+/// folder's size queries are open to another thread through share().
 class FolderReader final
 {
 public:
+    /// Where another thread may help with this reader's size queries.
+    SharedSizes &share() { return *m_share; }
+
     /// Opens `name` below `parent` (no link followed) and reads it.
     void read(int parent, const char *name, bool withSizes, FolderListing &listing);
     /// Reads an already open folder; `rewind` for a descriptor that was read before.
     void readOpen(int descriptor, bool rewind, bool withSizes, FolderListing &listing);
 
+    FolderReader();
+    ~FolderReader();
+    FolderReader(const FolderReader &) = delete;
+    FolderReader &operator=(const FolderReader &) = delete;
+
 private:
     void classifyUnknown(FolderListing &listing, const char *name);
 
     DirectoryReader m_reader;
+    std::vector<const char *> m_names;
+    std::unique_ptr<SharedSizes> m_share; // behind a pointer: its header needs this one
 };

@@ -1,5 +1,7 @@
 #include "FolderPrefetcher.h"
 
+#include "SharedSizes.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
@@ -75,7 +77,7 @@ void FolderPrefetcher::plan(const std::vector<PlannedFolder> &folders, bool with
         m_work.notify_one();
 }
 
-bool FolderPrefetcher::take(const FolderKey &key, FolderListing &listing, FolderReader &reader)
+bool FolderPrefetcher::take(const FolderKey &key, FolderListing &listing)
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -95,9 +97,9 @@ bool FolderPrefetcher::take(const FolderKey &key, FolderListing &listing, Folder
         }
         // The helper is reading it: read another planned folder rather than wait.
         if (Job *other = firstPending())
-            runJob(*other, reader, lock);
+            runJob(*other, m_walkReader, lock);
         else
-            await(m_done, m_finished, lock);
+            await(m_done, m_finished, lock, m_helperReader);
     }
 }
 
@@ -189,23 +191,26 @@ bool FolderPrefetcher::startHelper()
 
 void FolderPrefetcher::helperLoop()
 {
-    FolderReader reader;
     std::unique_lock lock(m_mutex);
     while (!m_quit) {
         if (Job *job = firstPending())
-            runJob(*job, reader, lock);
+            runJob(*job, m_helperReader, lock);
         else
-            await(m_work, m_plans, lock);
+            await(m_work, m_plans, lock, m_walkReader);
     }
 }
 
 void FolderPrefetcher::await(std::condition_variable &condition, const std::atomic<std::uint64_t> &counter,
-                             std::unique_lock<std::mutex> &lock)
+                             std::unique_lock<std::mutex> &lock, FolderReader &partner)
 {
     const std::uint64_t seen = counter.load(std::memory_order_relaxed);
     lock.unlock();
-    for (int i = 0; i < spinsBeforeSleep && counter.load(std::memory_order_acquire) == seen; ++i)
-        __builtin_ia32_pause();
+    for (int i = 0; i < spinsBeforeSleep && counter.load(std::memory_order_acquire) == seen; ++i) {
+        if (partner.share().help())
+            i = 0; // it may open another large folder soon
+        else
+            __builtin_ia32_pause();
+    }
     lock.lock();
     // Counted under the mutex: a change after this check notifies a waiter.
     if (counter.load(std::memory_order_relaxed) == seen && !m_quit)

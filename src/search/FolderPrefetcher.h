@@ -34,7 +34,8 @@ struct PlannedFolder
 /// list, one size query per file) is the whole cost of a walk, and folders
 /// read in parallel scale with the processors where the files of one folder
 /// shared between threads do not. The walk still takes every listing in its
-/// own order and does all testing, reporting and yielding itself.
+/// own order and does all testing, reporting and yielding itself. A thread
+/// that would wait helps with the other's size queries of a large folder.
 ///
 /// Only the folders of the latest plan are read ahead, so memory and
 /// descriptors stay bounded whatever the tree.
@@ -52,7 +53,9 @@ public:
     /// Hands over the listing of `key` if it was read ahead, waiting while it
     /// is being read (and reading another planned folder meanwhile). False
     /// when the caller must read it itself.
-    bool take(const FolderKey &key, FolderListing &listing, FolderReader &reader);
+    bool take(const FolderKey &key, FolderListing &listing);
+    /// The reader for the walk's own thread; the helper has another.
+    FolderReader &reader() { return m_walkReader; }
     /// Drops everything read so far: other code ran and may have changed the folders.
     void discard();
     /// The walk is about to close this parent's descriptor: nothing may read through it afterwards.
@@ -82,7 +85,7 @@ private:
     Job *firstPending();
     void runJob(Job &job, FolderReader &reader, std::unique_lock<std::mutex> &lock);
     void await(std::condition_variable &condition, const std::atomic<std::uint64_t> &counter,
-               std::unique_lock<std::mutex> &lock);
+               std::unique_lock<std::mutex> &lock, FolderReader &partner);
 
     std::mutex m_mutex;
     std::condition_variable m_work;   ///< the helper waits here for pending jobs
@@ -95,5 +98,7 @@ private:
     bool m_withSizes = true;
     bool m_quit = false;
     bool m_helperFailed = false;
+    FolderReader m_walkReader;
+    FolderReader m_helperReader;
     std::thread m_helper;
 };

@@ -55,7 +55,7 @@ QList<SkippedFolder> FolderWalk::run()
     top.pathLength = m_path.size();
     showProgress();
     // The top folder's descriptor belongs to the caller and may have been read before.
-    m_reader.readOpen(top.descriptor, true, m_lastState != SizeTest::State::NoMatch, m_listing);
+    m_prefetch.reader().readOpen(top.descriptor, true, m_lastState != SizeTest::State::NoMatch, m_listing);
     top.subfolders.swap(m_listing.subfolders);
     m_listing.descriptor = -1;
     planAhead();
@@ -107,10 +107,10 @@ void FolderWalk::descend(const FolderKey &key, const std::string &name)
 bool FolderWalk::readSubfolder(const FolderKey &key, const std::string &name, QString &reason)
 {
     const std::size_t parent = m_depth;
-    if (!m_prefetch.take(key, m_listing, m_reader)) {
+    if (!m_prefetch.take(key, m_listing)) {
         if (!reopen(parent, reason))
             return false;
-        m_reader.read(m_frames[parent].descriptor, name.c_str(), m_lastState != SizeTest::State::NoMatch, m_listing);
+        m_prefetch.reader().read(m_frames[parent].descriptor, name.c_str(), m_lastState != SizeTest::State::NoMatch, m_listing);
     }
     if (m_listing.descriptor >= 0)
         return true;

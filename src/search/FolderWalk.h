@@ -74,7 +74,6 @@ private:
     std::uint64_t m_serials = 0;
     std::string m_path;             ///< the path of the folder at m_depth
     bool m_sizesDenied = false;     ///< the current folder's file sizes could not be read
-    FolderReader m_reader;
     FolderListing m_listing;        ///< the current folder's, until its files are tested
     FolderPrefetcher m_prefetch;
     std::vector<PlannedFolder> m_plan;
