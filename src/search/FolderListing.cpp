@@ -32,6 +32,7 @@ void FolderListing::reset()
     subfolders.clear();
     sizes.clear();
     sizesRead = false;
+    serial = 0;
 }
 
 void FolderListing::closeDescriptor()

@@ -32,6 +32,7 @@ struct FolderListing
     std::string subfolders;      ///< sub-folder names, each ended by a NUL
     std::vector<FileSize> sizes; ///< one per file, when sizesRead
     bool sizesRead = false;
+    std::uint64_t serial = 0;    ///< names it as the parent of read-ahead work; set by whoever hands it over
 
     /// Empties it for the next folder; the descriptor must have been taken or closed.
     void reset();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 namespace {
@@ -35,46 +36,78 @@ void FolderPrefetcher::stop()
     for (const std::unique_ptr<Job> &job : m_jobs)
         job->listing.closeDescriptor();
     m_jobs.clear();
+    m_roots.clear();
 }
 
 void FolderPrefetcher::plan(const std::vector<PlannedFolder> &folders, bool withSizes)
 {
-    bool pending = false;
-    {
-        const std::lock_guard lock(m_mutex);
-        m_withSizes = withSizes;
-        Jobs next;
-        next.reserve(folders.size() + m_jobs.size());
-        for (const PlannedFolder &folder : folders) {
-            const auto found = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const std::unique_ptr<Job> &job) {
-                return job && job->folder.key == folder.key;
-            });
-            if (found == m_jobs.end()) {
-                next.push_back(newJob(folder));
-            } else {
-                (*found)->inPlan = true;
-                next.push_back(std::move(*found));
-            }
-            pending = pending || next.back()->state == State::Pending;
+    std::unique_lock lock(m_mutex);
+    m_withSizes = withSizes;
+    m_roots = folders;
+    rebuild();
+    const bool pending = firstPending() != nullptr;
+    lock.unlock();
+    wakeHelper(pending);
+}
+
+void FolderPrefetcher::rebuild()
+{
+    Jobs next;
+    next.reserve(window + m_jobs.size());
+    for (const PlannedFolder &folder : m_roots)
+        emit(folder, next);
+    // Jobs left out: the ones not started are dropped, a running one must
+    // stay (its reader holds it), read ones are kept for later, a few, and
+    // always while a sub-folder of theirs is being read through them.
+    std::size_t kept = 0;
+    for (std::unique_ptr<Job> &job : m_jobs) {
+        if (!job)
+            continue;
+        const bool keep = job->state == State::Running
+                          || (job->state == State::Ready && (kept++ < keptOutsidePlan || hasRunningChild(*job)));
+        if (!keep) {
+            recycle(std::move(job));
+            continue;
         }
-        // Jobs left out: the ones not started are dropped, a running one must
-        // stay (its reader holds it), read ones are kept for later, a few.
-        std::size_t kept = 0;
-        for (std::unique_ptr<Job> &job : m_jobs) {
-            if (!job)
-                continue;
-            if (job->state == State::Pending || (job->state == State::Ready && kept++ >= keptOutsidePlan)) {
-                recycle(std::move(job));
-                continue;
-            }
-            job->inPlan = false;
-            next.push_back(std::move(job));
-        }
-        m_jobs.swap(next);
-        m_plans.fetch_add(1, std::memory_order_release);
+        job->inPlan = false;
+        next.push_back(std::move(job));
     }
-    if (pending && startHelper())
-        m_work.notify_one();
+    m_jobs.swap(next);
+    m_plans.fetch_add(1, std::memory_order_release);
+}
+
+void FolderPrefetcher::emit(const PlannedFolder &folder, Jobs &plan)
+{
+    if (plan.size() >= window)
+        return;
+    const auto found = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const std::unique_ptr<Job> &job) {
+        return job && job->folder.key == folder.key;
+    });
+    Job *job = nullptr;
+    if (found == m_jobs.end()) {
+        plan.push_back(newJob(folder));
+        job = plan.back().get();
+    } else {
+        job = found->get();
+        job->inPlan = true;
+        plan.push_back(std::move(*found));
+    }
+    if (job->state != State::Ready || job->listing.descriptor < 0)
+        return;
+    // Its sub-folders come right after it, in its own order.
+    const std::string &names = job->listing.subfolders;
+    for (std::size_t at = 0; at < names.size() && plan.size() < window;) {
+        const std::size_t length = std::strlen(names.c_str() + at);
+        emit({{job->serial, at}, job->listing.descriptor, names.substr(at, length)}, plan);
+        at += length + 1;
+    }
+}
+
+bool FolderPrefetcher::hasRunningChild(const Job &job) const
+{
+    return std::any_of(m_jobs.begin(), m_jobs.end(), [&](const std::unique_ptr<Job> &other) {
+        return other && other->state == State::Running && other->folder.key.parent == job.serial;
+    });
 }
 
 bool FolderPrefetcher::take(const FolderKey &key, FolderListing &listing)
@@ -86,11 +119,14 @@ bool FolderPrefetcher::take(const FolderKey &key, FolderListing &listing)
         if (found == m_jobs.end())
             return false;
         Job &job = **found;
-        // Out of descriptors for the moment: the caller reads it again itself.
-        const bool read = job.state == State::Ready && job.listing.openError != EMFILE && job.listing.openError != ENFILE;
-        if (read)
-            std::swap(listing, job.listing); // the job keeps the caller's buffers for its next use
         if (job.state != State::Running) {
+            // Out of descriptors for the moment: the caller reads it again itself.
+            const bool read = job.state == State::Ready && job.listing.openError != EMFILE
+                              && job.listing.openError != ENFILE;
+            if (read) {
+                std::swap(listing, job.listing); // the job keeps the caller's buffers for its next use
+                listing.serial = job.serial;     // its sub-folders' read-ahead stays good
+            }
             recycle(std::move(*found));
             m_jobs.erase(found);
             return read;
@@ -105,36 +141,28 @@ bool FolderPrefetcher::take(const FolderKey &key, FolderListing &listing)
 
 void FolderPrefetcher::discard()
 {
-    bool pending = false;
-    {
-        const std::lock_guard lock(m_mutex);
-        Jobs keep;
-        for (std::unique_ptr<Job> &job : m_jobs) {
-            if (job->state == State::Running) {
-                job->stale = true; // read again when done
-            } else if (job->state == State::Ready) {
-                job->listing.closeDescriptor();
-                if (!job->inPlan) {
-                    recycle(std::move(job));
-                    continue;
-                }
-                job->state = State::Pending;
-            }
-            pending = pending || job->state == State::Pending;
-            keep.push_back(std::move(job));
-        }
-        m_jobs.swap(keep);
-        m_plans.fetch_add(1, std::memory_order_release);
-    }
-    if (pending && startHelper())
-        m_work.notify_one();
+    std::unique_lock lock(m_mutex);
+    // Nothing new starts, and what is being read is awaited: it may be read
+    // through a descriptor that goes with what is dropped.
+    m_paused = true;
+    while (std::any_of(m_jobs.begin(), m_jobs.end(),
+                       [](const std::unique_ptr<Job> &job) { return job->state == State::Running; }))
+        await(m_done, m_finished, lock, m_helperReader);
+    for (std::unique_ptr<Job> &job : m_jobs)
+        recycle(std::move(job));
+    m_jobs.clear();
+    m_paused = false;
+    rebuild(); // the plan, to be read afresh
+    const bool pending = firstPending() != nullptr;
+    lock.unlock();
+    wakeHelper(pending);
 }
 
 void FolderPrefetcher::forgetParent(std::uint64_t parent)
 {
     std::unique_lock lock(m_mutex);
+    std::erase_if(m_roots, [&](const PlannedFolder &folder) { return folder.key.parent == parent; });
     for (;;) {
-        // A stale job becomes pending again when its reading ends: drop pending ones each round.
         std::erase_if(m_jobs, [&](std::unique_ptr<Job> &job) {
             if (job->state != State::Pending || job->folder.key.parent != parent)
                 return false;
@@ -160,9 +188,9 @@ std::unique_ptr<FolderPrefetcher::Job> FolderPrefetcher::newJob(const PlannedFol
         m_spare.pop_back();
     }
     job->folder = folder;
+    job->serial = newSerial();
     job->state = State::Pending;
     job->inPlan = true;
-    job->stale = false;
     return job;
 }
 
@@ -172,6 +200,12 @@ void FolderPrefetcher::recycle(std::unique_ptr<Job> job)
     job->listing.closeDescriptor();
     if (m_spare.size() < window + keptOutsidePlan)
         m_spare.push_back(std::move(job));
+}
+
+void FolderPrefetcher::wakeHelper(bool pending)
+{
+    if (pending && startHelper())
+        m_work.notify_one();
 }
 
 bool FolderPrefetcher::startHelper()
@@ -219,6 +253,8 @@ void FolderPrefetcher::await(std::condition_variable &condition, const std::atom
 
 FolderPrefetcher::Job *FolderPrefetcher::firstPending()
 {
+    if (m_paused)
+        return nullptr;
     for (const std::unique_ptr<Job> &job : m_jobs)
         if (job->state == State::Pending && job->inPlan)
             return job.get();
@@ -227,19 +263,18 @@ FolderPrefetcher::Job *FolderPrefetcher::firstPending()
 
 void FolderPrefetcher::runJob(Job &job, FolderReader &reader, std::unique_lock<std::mutex> &lock)
 {
-    // A running job is neither changed nor removed by anyone else.
+    // A running job is neither changed nor removed by anyone else, nor is the
+    // descriptor it reads through closed.
     job.state = State::Running;
     const bool withSizes = m_withSizes;
     lock.unlock();
     reader.read(job.folder.parentDescriptor, job.folder.name.c_str(), withSizes, job.listing);
     lock.lock();
-    if (job.stale) {
-        job.listing.closeDescriptor();
-        job.stale = false;
-        job.state = State::Pending;
-    } else {
-        job.state = State::Ready;
-    }
+    job.state = State::Ready;
+    if (job.inPlan && !job.listing.subfolders.empty())
+        rebuild(); // its sub-folders join the plan
     m_finished.fetch_add(1, std::memory_order_release);
     m_done.notify_all();
+    if (&reader == &m_walkReader && firstPending())
+        m_work.notify_one();
 }

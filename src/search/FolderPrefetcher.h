@@ -37,8 +37,11 @@ struct PlannedFolder
 /// own order and does all testing, reporting and yielding itself. A thread
 /// that would wait helps with the other's size queries of a large folder.
 ///
-/// Only the folders of the latest plan are read ahead, so memory and
-/// descriptors stay bounded whatever the tree.
+/// The plan is the walk's next sub-folders in its order; a folder read ahead
+/// brings its own sub-folders into the plan right after it, so that a deep,
+/// narrow tree gives as much to read ahead as a wide one. Only the first
+/// `window` folders of the plan are read ahead, so memory and descriptors
+/// stay bounded whatever the tree.
 class FolderPrefetcher final
 {
 public:
@@ -47,13 +50,15 @@ public:
     FolderPrefetcher(const FolderPrefetcher &) = delete;
     FolderPrefetcher &operator=(const FolderPrefetcher &) = delete;
 
-    /// The folders the walk will enter next, in the order it will enter them.
-    /// Planned folders not yet started are replaced.
+    /// The sub-folders of the walk's open folders that it will enter next, in
+    /// the order it will enter them. Planned folders not yet started are replaced.
     void plan(const std::vector<PlannedFolder> &folders, bool withSizes);
     /// Hands over the listing of `key` if it was read ahead, waiting while it
     /// is being read (and reading another planned folder meanwhile). False
     /// when the caller must read it itself.
     bool take(const FolderKey &key, FolderListing &listing);
+    /// A serial number for a folder the walk read itself.
+    std::uint64_t newSerial() { return ++m_serials; }
     /// The reader for the walk's own thread; the helper has another.
     FolderReader &reader() { return m_walkReader; }
     /// Drops everything read so far: other code ran and may have changed the folders.
@@ -64,22 +69,26 @@ public:
     void stop();
 
     /// At most this many folders are planned ahead.
-    static constexpr std::size_t window = 16;
+    static constexpr std::size_t window = 8;
 
 private:
     enum class State { Pending, Running, Ready };
     struct Job
     {
         PlannedFolder folder;
+        std::uint64_t serial = 0; ///< the parent serial of its own sub-folders
         State state = State::Pending;
         bool inPlan = true;
-        bool stale = false; ///< read while other code ran: read it again
         FolderListing listing;
     };
     using Jobs = std::vector<std::unique_ptr<Job>>;
 
+    void rebuild();
+    void emit(const PlannedFolder &folder, Jobs &plan);
+    bool hasRunningChild(const Job &job) const;
     std::unique_ptr<Job> newJob(const PlannedFolder &folder);
     void recycle(std::unique_ptr<Job> job);
+    void wakeHelper(bool pending);
     bool startHelper();
     void helperLoop();
     Job *firstPending();
@@ -90,12 +99,15 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_work;   ///< the helper waits here for pending jobs
     std::condition_variable m_done;   ///< the walk waits here for running jobs
+    std::vector<PlannedFolder> m_roots; ///< the walk's latest plan
     Jobs m_jobs;                      ///< the plan's jobs in order, then the ones read but no longer planned
     Jobs m_spare;                     ///< finished jobs, for reuse
     // Counted under the mutex and read without it, to spin on before sleeping.
-    std::atomic<std::uint64_t> m_plans{0};    ///< plans and discards made
+    std::atomic<std::uint64_t> m_plans{0};    ///< plans made
     std::atomic<std::uint64_t> m_finished{0}; ///< readings ended
+    std::atomic<std::uint64_t> m_serials{0};
     bool m_withSizes = true;
+    bool m_paused = false;            ///< while what was read is dropped, nothing new starts
     bool m_quit = false;
     bool m_helperFailed = false;
     FolderReader m_walkReader;

@@ -51,7 +51,7 @@ QList<SkippedFolder> FolderWalk::run()
     m_frames.resize(1);
     Frame &top = m_frames[0];
     top.descriptor = m_folder.descriptor();
-    top.serial = ++m_serials;
+    top.serial = m_prefetch.newSerial();
     top.pathLength = m_path.size();
     showProgress();
     // The top folder's descriptor belongs to the caller and may have been read before.
@@ -111,6 +111,7 @@ bool FolderWalk::readSubfolder(const FolderKey &key, const std::string &name, QS
         if (!reopen(parent, reason))
             return false;
         m_prefetch.reader().read(m_frames[parent].descriptor, name.c_str(), m_lastState != SizeTest::State::NoMatch, m_listing);
+        m_listing.serial = m_prefetch.newSerial();
     }
     if (m_listing.descriptor >= 0)
         return true;
@@ -125,7 +126,7 @@ void FolderWalk::pushFrame(std::size_t depth)
     Frame &frame = m_frames[depth];
     frame.descriptor = m_listing.descriptor;
     m_listing.descriptor = -1;
-    frame.serial = ++m_serials;
+    frame.serial = m_listing.serial;
     frame.pathLength = m_path.size();
     frame.subfolders.swap(m_listing.subfolders); // the buffers go round: no allocation per folder
     frame.nextSubfolder = 0;

@@ -71,7 +71,6 @@ private:
     std::size_t m_depth = 0;
     std::size_t m_openCount = 0;
     std::size_t m_lowestOpen = 1;   ///< frames from 1 below this index are all closed
-    std::uint64_t m_serials = 0;
     std::string m_path;             ///< the path of the folder at m_depth
     bool m_sizesDenied = false;     ///< the current folder's file sizes could not be read
     FolderListing m_listing;        ///< the current folder's, until its files are tested

@@ -100,9 +100,11 @@ void FolderReadAheadTest::eventsAreThePlainWalks()
     QStringList expected;
     const SizeCriterion criterion{SizeMode::Between, "Bytes", "1000", "3000"};
     expectedWalk(m_root, expected, makeSizeTest(criterion, QLocale::c()));
-    for (int round = 0; round < 3; ++round) { // the threads' timing differs from run to run
+    for (int round = 0; round < 4; ++round) { // the threads' timing differs from run to run
         RecordingPorts ports;
         ports.current = criterion;
+        if (round % 2 == 1)
+            ports.onYield = [](int) {}; // other code runs at every yield: all read ahead is dropped
         QVERIFY(search(ports).isEmpty());
         QCOMPARE(ports.events, expected);
         QCOMPARE(ports.criterionCalls, files);
