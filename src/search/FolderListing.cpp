@@ -23,6 +23,13 @@ FileSize queryFileSize(int directory, const char *name)
     return size;
 }
 
+void listNames(const std::string &names, std::vector<const char *> &pointers)
+{
+    pointers.clear();
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1)
+        pointers.push_back(names.c_str() + at);
+}
+
 void FolderListing::reset()
 {
     descriptor = -1;
@@ -77,9 +84,7 @@ void FolderReader::readOpen(int descriptor, bool rewind, bool withSizes, FolderL
     listing.listError = m_reader.error();
     if (!withSizes)
         return;
-    m_names.clear();
-    for (std::size_t at = 0; at < listing.files.size(); at += std::strlen(listing.files.c_str() + at) + 1)
-        m_names.push_back(listing.files.c_str() + at);
+    listNames(listing.files, m_names);
     if (m_names.size() >= SharedSizes::shareFrom) {
         m_share->query(descriptor, m_names, listing.sizes);
     } else {

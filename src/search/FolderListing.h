@@ -17,6 +17,9 @@ struct FileSize
 
 class SharedSizes;
 
+/// Points at each name of a list of NUL-ended names, in order.
+void listNames(const std::string &names, std::vector<const char *> &pointers);
+
 /// Queries one name relative to a directory descriptor, links not followed.
 FileSize queryFileSize(int directory, const char *name);
 

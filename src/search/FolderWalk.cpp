@@ -55,7 +55,7 @@ QList<SkippedFolder> FolderWalk::run()
     top.pathLength = m_path.size();
     showProgress();
     // The top folder's descriptor belongs to the caller and may have been read before.
-    m_prefetch.reader().readOpen(top.descriptor, true, m_lastState != SizeTest::State::NoMatch, m_listing);
+    m_prefetch.reader().readOpen(top.descriptor, true, sizesWanted(), m_listing);
     top.subfolders.swap(m_listing.subfolders);
     m_listing.descriptor = -1;
     planAhead();
@@ -110,7 +110,7 @@ bool FolderWalk::readSubfolder(const FolderKey &key, const std::string &name, QS
     if (!m_prefetch.take(key, m_listing)) {
         if (!reopen(parent, reason))
             return false;
-        m_prefetch.reader().read(m_frames[parent].descriptor, name.c_str(), m_lastState != SizeTest::State::NoMatch, m_listing);
+        m_prefetch.reader().read(m_frames[parent].descriptor, name.c_str(), sizesWanted(), m_listing);
         m_listing.serial = m_prefetch.newSerial();
     }
     if (m_listing.descriptor >= 0)
@@ -154,7 +154,7 @@ void FolderWalk::planAhead()
             at += length + 1;
         }
     }
-    m_prefetch.plan(m_plan, m_lastState != SizeTest::State::NoMatch);
+    m_prefetch.plan(m_plan, sizesWanted());
 }
 
 void FolderWalk::useListing(std::size_t depth)
@@ -168,10 +168,7 @@ void FolderWalk::useListing(std::size_t depth)
 void FolderWalk::testFiles(int directory)
 {
     m_tests.noteLocale();
-    m_namePointers.clear();
-    const std::string &files = m_listing.files;
-    for (std::size_t at = 0; at < files.size(); at += std::strlen(files.c_str() + at) + 1)
-        m_namePointers.push_back(files.c_str() + at);
+    listNames(m_listing.files, m_namePointers);
     for (std::size_t i = 0; i < m_namePointers.size(); ++i)
         testFile(directory, m_namePointers[i], m_listing.sizesRead ? &m_listing.sizes[i] : nullptr);
 }

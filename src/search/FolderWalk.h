@@ -57,6 +57,8 @@ private:
     void closeFrame(std::size_t depth);
     void limitDescriptors(std::size_t keepFrom);
     void rememberIdentity(std::size_t depth);
+    /// Sizes are read with the listing only while the criterion in force can match anything.
+    bool sizesWanted() const { return m_lastState != SizeTest::State::NoMatch; }
     void showProgress();
     void skip(const std::string &path, const QString &reason);
 
