@@ -64,7 +64,7 @@ void FolderPrefetcher::rebuild()
         if (!job)
             continue;
         const bool keep = job->state == State::Running
-                          || (job->state == State::Ready && (kept++ < keptOutsidePlan || hasRunningChild(*job)));
+                          || (job->state == State::Ready && (kept++ < keptOutsidePlan || hasRunningChild(*job, next)));
         if (!keep) {
             recycle(std::move(job));
             continue;
@@ -103,11 +103,14 @@ void FolderPrefetcher::emit(const PlannedFolder &folder, Jobs &plan)
     }
 }
 
-bool FolderPrefetcher::hasRunningChild(const Job &job) const
+bool FolderPrefetcher::hasRunningChild(const Job &job, const Jobs &next) const
 {
-    return std::any_of(m_jobs.begin(), m_jobs.end(), [&](const std::unique_ptr<Job> &other) {
+    // While a plan is rebuilt, the jobs are in either list.
+    const auto isRunningChild = [&](const std::unique_ptr<Job> &other) {
         return other && other->state == State::Running && other->folder.key.parent == job.serial;
-    });
+    };
+    return std::any_of(m_jobs.begin(), m_jobs.end(), isRunningChild)
+           || std::any_of(next.begin(), next.end(), isRunningChild);
 }
 
 bool FolderPrefetcher::take(const FolderKey &key, FolderListing &listing)

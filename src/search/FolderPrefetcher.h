@@ -85,7 +85,7 @@ private:
 
     void rebuild();
     void emit(const PlannedFolder &folder, Jobs &plan);
-    bool hasRunningChild(const Job &job) const;
+    bool hasRunningChild(const Job &job, const Jobs &next) const;
     std::unique_ptr<Job> newJob(const PlannedFolder &folder);
     void recycle(std::unique_ptr<Job> job);
     void wakeHelper(bool pending);
