@@ -3,6 +3,8 @@
 #include "SharedSizes.h"
 
 #include <algorithm>
+#include <chrono>
+#include <sched.h>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -11,10 +13,28 @@ namespace {
 // Listings read ahead that left the plan (deeper folders came first) are
 // kept for later, up to this many.
 constexpr std::size_t keptOutsidePlan = 4;
-// The other side usually acts within microseconds, and sleeping and waking
-// cost a pair of system calls: spin about that long first.
-constexpr int spinsBeforeSleep = 10000;
+// A short spin saves a sleep and a wake-up when the other side acts at once;
+// a long one would take processor time from the walk whenever other programs
+// want the processors too (measured: 10000 spins made a loaded run 50 % slower).
+constexpr int spinsBeforeSleep = 100;
+// How long the walk waits for the helper's reading of the folder it needs,
+// while no reading at all ends, before it reads the folder itself.
+constexpr std::chrono::microseconds patience{200};
+
+bool severalProcessors()
+{
+    // On one processor a second thread only takes turns with the walk, and its
+    // waits would spin away the walk's time.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return ::sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) > 1;
+}
 } // namespace
+
+FolderPrefetcher::FolderPrefetcher()
+    : m_noHelper(!severalProcessors())
+{
+}
 
 FolderPrefetcher::~FolderPrefetcher()
 {
@@ -26,7 +46,7 @@ void FolderPrefetcher::stop()
     {
         const std::lock_guard lock(m_mutex);
         m_quit = true;
-        m_helperFailed = true; // no new helper after this
+        m_noHelper = true; // no new helper after this
         m_plans.fetch_add(1, std::memory_order_release);
     }
     m_work.notify_all();
@@ -42,6 +62,8 @@ void FolderPrefetcher::stop()
 void FolderPrefetcher::plan(const std::vector<PlannedFolder> &folders, bool withSizes)
 {
     std::unique_lock lock(m_mutex);
+    if (m_noHelper && !m_helper.joinable())
+        return; // nobody to read ahead: the walk reads every folder itself
     m_withSizes = withSizes;
     m_roots = folders;
     rebuild();
@@ -81,7 +103,7 @@ void FolderPrefetcher::emit(const PlannedFolder &folder, Jobs &plan)
     if (plan.size() >= window)
         return;
     const auto found = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const std::unique_ptr<Job> &job) {
-        return job && job->folder.key == folder.key;
+        return job && !job->abandoned && job->folder.key == folder.key;
     });
     Job *job = nullptr;
     if (found == m_jobs.end()) {
@@ -118,7 +140,7 @@ bool FolderPrefetcher::take(const FolderKey &key, FolderListing &listing)
     std::unique_lock lock(m_mutex);
     for (;;) {
         const auto found = std::find_if(m_jobs.begin(), m_jobs.end(),
-                                        [&](const std::unique_ptr<Job> &job) { return job->folder.key == key; });
+                                        [&](const std::unique_ptr<Job> &job) { return !job->abandoned && job->folder.key == key; });
         if (found == m_jobs.end())
             return false;
         Job &job = **found;
@@ -135,11 +157,31 @@ bool FolderPrefetcher::take(const FolderKey &key, FolderListing &listing)
             return read;
         }
         // The helper is reading it: read another planned folder rather than wait.
-        if (Job *other = firstPending())
+        if (Job *other = firstPending()) {
             runJob(*other, m_walkReader, lock);
-        else
-            await(m_done, m_finished, lock, m_helperReader);
+        } else if (!awaitBriefly(lock)) {
+            // The helper made no progress for a while: it may have lost its
+            // processor to another program. Reading the folder again is cheaper
+            // than waiting for it; its answer is dropped when it comes.
+            job.abandoned = true;
+            return false;
+        }
     }
+}
+
+bool FolderPrefetcher::awaitBriefly(std::unique_lock<std::mutex> &lock)
+{
+    const std::uint64_t seen = m_finished.load(std::memory_order_relaxed);
+    lock.unlock();
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (m_finished.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < deadline) {
+        if (m_helperReader.share().help())
+            deadline = std::chrono::steady_clock::now() + patience; // the helper is at work
+        else
+            __builtin_ia32_pause();
+    }
+    lock.lock();
+    return m_finished.load(std::memory_order_relaxed) != seen;
 }
 
 void FolderPrefetcher::discard()
@@ -194,6 +236,7 @@ std::unique_ptr<FolderPrefetcher::Job> FolderPrefetcher::newJob(const PlannedFol
     job->serial = newSerial();
     job->state = State::Pending;
     job->inPlan = true;
+    job->abandoned = false;
     return job;
 }
 
@@ -216,12 +259,12 @@ bool FolderPrefetcher::startHelper()
     const std::lock_guard lock(m_mutex);
     if (m_helper.joinable())
         return true;
-    if (m_helperFailed)
+    if (m_noHelper)
         return false;
     try {
         m_helper = std::thread([this] { helperLoop(); });
     } catch (const std::system_error &) {
-        m_helperFailed = true; // the walk reads every folder itself, as well
+        m_noHelper = true; // the walk reads every folder itself, as well
     }
     return m_helper.joinable();
 }
@@ -274,7 +317,12 @@ void FolderPrefetcher::runJob(Job &job, FolderReader &reader, std::unique_lock<s
     reader.read(job.folder.parentDescriptor, job.folder.name.c_str(), withSizes, job.listing);
     lock.lock();
     job.state = State::Ready;
-    if (job.inPlan && !job.listing.subfolders.empty())
+    if (job.abandoned) {
+        const auto found = std::find_if(m_jobs.begin(), m_jobs.end(),
+                                        [&](const std::unique_ptr<Job> &held) { return held.get() == &job; });
+        recycle(std::move(*found));
+        m_jobs.erase(found);
+    } else if (job.inPlan && !job.listing.subfolders.empty())
         rebuild(); // its sub-folders join the plan
     m_finished.fetch_add(1, std::memory_order_release);
     m_done.notify_all();

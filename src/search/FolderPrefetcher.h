@@ -45,7 +45,7 @@ struct PlannedFolder
 class FolderPrefetcher final
 {
 public:
-    FolderPrefetcher() = default;
+    FolderPrefetcher();
     ~FolderPrefetcher();
     FolderPrefetcher(const FolderPrefetcher &) = delete;
     FolderPrefetcher &operator=(const FolderPrefetcher &) = delete;
@@ -79,6 +79,7 @@ private:
         std::uint64_t serial = 0; ///< the parent serial of its own sub-folders
         State state = State::Pending;
         bool inPlan = true;
+        bool abandoned = false; ///< the walk read it itself: drop it when done
         FolderListing listing;
     };
     using Jobs = std::vector<std::unique_ptr<Job>>;
@@ -93,6 +94,7 @@ private:
     void helperLoop();
     Job *firstPending();
     void runJob(Job &job, FolderReader &reader, std::unique_lock<std::mutex> &lock);
+    bool awaitBriefly(std::unique_lock<std::mutex> &lock);
     void await(std::condition_variable &condition, const std::atomic<std::uint64_t> &counter,
                std::unique_lock<std::mutex> &lock, FolderReader &partner);
 
@@ -109,7 +111,7 @@ private:
     bool m_withSizes = true;
     bool m_paused = false;            ///< while what was read is dropped, nothing new starts
     bool m_quit = false;
-    bool m_helperFailed = false;
+    bool m_noHelper = false;
     FolderReader m_walkReader;
     FolderReader m_helperReader;
     std::thread m_helper;
