@@ -41,7 +41,7 @@ struct PlannedFolder
 /// brings its own sub-folders into the plan right after it, so that a deep,
 /// narrow tree gives as much to read ahead as a wide one. Only the first
 /// `window` folders of the plan are read ahead, so memory and descriptors
-/// stay bounded whatever the tree.
+/// stay bounded whatever the tree. On a single processor there is no helper.
 class FolderPrefetcher final
 {
 public:
@@ -54,8 +54,8 @@ public:
     /// the order it will enter them. Planned folders not yet started are replaced.
     void plan(const std::vector<PlannedFolder> &folders, bool withSizes);
     /// Hands over the listing of `key` if it was read ahead, waiting while it
-    /// is being read (and reading another planned folder meanwhile). False
-    /// when the caller must read it itself.
+    /// is being read (and reading another planned folder meanwhile, or giving
+    /// up on a helper that stalls). False when the caller must read it itself.
     bool take(const FolderKey &key, FolderListing &listing);
     /// A serial number for a folder the walk read itself.
     std::uint64_t newSerial() { return ++m_serials; }
