@@ -2,6 +2,7 @@
 // SearchFolder as the window, with a criterion fixed by the command line, and
 // prints every result row as the path's exact bytes, a TAB and the size text.
 
+#include "ProcessSetup.h"
 #include "SearchCommandLine.h"
 #include "SearchFolder.h"
 #include "SizeText.h"
@@ -82,6 +83,7 @@ bool searchOne(const QByteArray &folder, CriterionSource &criteria, ResultSink &
 
 int main(int argc, char **argv)
 {
+    prepareProcess();
     QString error;
     const std::optional<SearchCommand> command = parseSearchCommand(argc, argv, error);
     if (!command) {

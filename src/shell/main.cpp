@@ -2,6 +2,7 @@
 // the engine (search/) walks folders without any window, the result list
 // (results/) holds what it found, actions/ trash and move files, and shell/
 // builds the window, its start-up and the services it talks to the desktop through.
+#include "search/ProcessSetup.h"
 #include "shell/Form1.h"
 #include "shell/IniSettingsStore.h"
 #include "shell/MainWindow.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char **argv)
 {
+    prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dunmarrow"));
     QApplication::setQuitOnLastWindowClosed(false); // closing the main window decides
