@@ -56,9 +56,9 @@ void ResultExportControl::PushButton2_Click()
     if (trap.leaveIf(126, [&] { return answer != PlatformServices::Yes; }))
         return;
     trap.step(128, [&] { form.setMousePointer(Form1::Hourglass); });
-    // The file is written beside its name and put in place only when every row
-    // is written: a failure never leaves a half-written or emptied file, and a
-    // file that cannot be opened gets one report, not one per row.
+    // An ordinary file is written beside its name and put in place only when
+    // every row is written, so a failure never leaves a half-written or emptied
+    // file; a file that cannot be opened gets one report, not one per row.
     std::optional<ResultFileWriter> writer;
     trap.step(130, [&] { writer.emplace(form.resultList(), path); });
     const bool opened = writer && trap.step(132, [&] { writer->open(); });

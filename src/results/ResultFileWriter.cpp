@@ -4,25 +4,21 @@
 #include "RowWalk.h"
 #include "shell/Failure.h"
 
+#include <QFile>
+
 namespace {
 // Rows are gathered into blocks of about this size before they reach the file.
 constexpr qsizetype BlockSize = 256 * 1024;
 }
 
 ResultFileWriter::ResultFileWriter(const ReportListModel &list, const QString &path)
-    : m_list(list), m_path(path), m_file(path)
+    : m_list(list), m_path(path), m_file(QFile::encodeName(path))
 {
-}
-
-ResultFileWriter::~ResultFileWriter()
-{
-    if (m_file.isOpen())
-        m_file.cancelWriting();
 }
 
 void ResultFileWriter::open()
 {
-    if (!m_file.open(QIODevice::WriteOnly))
+    if (!m_file.open())
         throw Failure(QStringLiteral("Cannot open %1 for writing: %2").arg(m_path, m_file.errorString()));
     m_buffer.reserve(BlockSize + 4096);
 }
@@ -39,7 +35,7 @@ bool ResultFileWriter::writeAll(const std::function<void()> &yield)
     RowWalk(m_list).forEachRow(yield, [this](qsizetype position) { writeRow(m_list.textView(position)); });
     writeBuffer();
     if (!m_file.commit())
-        fail(reasonOfFailure());
+        fail();
     return true;
 }
 
@@ -53,31 +49,18 @@ void ResultFileWriter::writeRow(QByteArrayView bytes)
 
 void ResultFileWriter::writeBuffer()
 {
-    // A short write sets no error; writing the rest again brings out the
-    // system's reason (a full disk, a file-size limit).
-    for (qsizetype done = 0; done < m_buffer.size();) {
-        const qint64 written = m_file.write(m_buffer.constData() + done, m_buffer.size() - done);
-        if (written <= 0)
-            fail(reasonOfFailure());
-        done += written;
-    }
-    if (!m_file.flush())
-        fail(reasonOfFailure());
+    if (!m_file.write(m_buffer.constData(), m_buffer.size()))
+        fail();
     m_buffer.clear();
 }
 
-QString ResultFileWriter::reasonOfFailure() const
+void ResultFileWriter::fail()
 {
-    if (m_file.error() != QFileDevice::NoError)
-        return m_file.errorString();
-    return QStringLiteral("the file system accepted no more bytes");
-}
-
-void ResultFileWriter::fail(const QString &reason)
-{
-    const QString description = QStringLiteral("Cannot write %1: %2").arg(m_path, reason);
-    if (m_file.isOpen())
-        m_file.cancelWriting();
+    QString description = QStringLiteral("Cannot write %1: %2").arg(m_path, m_file.errorString());
+    // Whoever opens the file next should know that it is neither old nor new.
+    if (m_file.rewritesInPlace())
+        description += QStringLiteral(". It was written in place, so it may now hold part of the new list.");
+    m_file.discard();
     m_buffer.clear();
     throw Failure(description);
 }

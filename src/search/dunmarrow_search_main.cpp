@@ -9,7 +9,9 @@
 #include "shell/Failure.h"
 
 #include <QLocale>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -34,10 +36,16 @@ public:
         std::fputc('\t', stdout);
         std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
         std::fputc(m_end, stdout);
+        if (m_error == 0 && std::ferror(stdout))
+            m_error = errno; // the first failure's reason: a full disk, a file-size limit
     }
+
+    /// The reason the output first failed; 0 while it has not.
+    int error() const { return m_error; }
 
 private:
     char m_end;
+    int m_error = 0;
     QLocale m_locale;
 };
 
@@ -99,7 +107,8 @@ int main(int argc, char **argv)
     for (const QByteArray &folder : command->folders)
         complete = searchOne(folder, criteria, rows) && complete;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        report("cannot write the results: standard output failed");
+        const int error = rows.error() != 0 ? rows.error() : errno;
+        report(QByteArray("cannot write the results: ") + std::strerror(error));
         return 1;
     }
     return complete ? 0 : 1;

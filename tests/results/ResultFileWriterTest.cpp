@@ -1,19 +1,23 @@
+#include "WindowFixture.h"
 #include "results/ReportListModel.h"
 #include "results/ResultFileWriter.h"
-#include "shell/Failure.h"
-
-#include <QDir>
-#include <QFile>
+#include "search/ProcessSetup.h"
 #include "UnprivilegedProgram.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QProcess>
-#include <optional>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -35,59 +39,66 @@ QByteArray rowPath(int i)
     return "/srv/archive/2024/project-" + QByteArray::number(i) + "/data.bin";
 }
 
-// Helper process: saves rowCount rows to path, optionally under a file-size limit.
-// Exit code 0 when saved, 2 when open failed, 3 when writing failed.
+QByteArray savedRows(int rowCount)
+{
+    QByteArray bytes;
+    for (int i = 0; i < rowCount; ++i)
+        bytes += rowPath(i) + "\r\n";
+    return bytes;
+}
+
+struct stat statusOf(const QString &path)
+{
+    struct stat status {};
+    ::lstat(QFile::encodeName(path).constData(), &status);
+    return status;
+}
+
+const char MessageEnd = '\x1e';
+
+// Helper process: the Save button of the whole window, with the dialog
+// answering path and Yes, optionally under a file-size limit. Prints the text
+// of every message box but the question, each followed by MessageEnd.
 int saveHelper(const QString &path, int rowCount, long sizeLimit)
 {
-    if (sizeLimit > 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{rlim_t(sizeLimit), rlim_t(sizeLimit)};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ReportListModel list({"Results", "Size"}, true);
+    WindowFixture w;
     for (int i = 0; i < rowCount; ++i)
-        list.appendRow(rowPath(i), 1, SizeUnit::Bytes);
-    ResultFileWriter writer(list, path);
-    try {
-        writer.open();
-    } catch (const Failure &failure) {
-        std::fputs(qPrintable(failure.description()), stdout);
-        return 2;
-    }
-    try {
-        writer.writeAll([] {});
-    } catch (const Failure &failure) {
-        std::fputs(qPrintable(failure.description()), stdout);
-        return 3;
-    }
+        w.results().appendRow(rowPath(i), 1, SizeUnit::Bytes);
+    w.services.saveAnswers << path;
+    w.services.messageAnswers << PlatformServices::Yes;
+    const rlimit limit{rlim_t(sizeLimit), rlim_t(sizeLimit)};
+    if (sizeLimit > 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return 9;
+    w.click(2);
+    for (const FakePlatformServices::Request &message : w.services.of("message"))
+        if (message.style != PlatformServices::YesNo) // the question whether to overwrite
+            std::fputs(qPrintable(message.text + QLatin1Char(MessageEnd)), stdout);
     return 0;
 }
 
-struct HelperResult
+struct Outcome
 {
-    int exitCode;
-    QString output;
+    bool exited = false; ///< false when a signal ended it
+    QStringList messages;
 };
 
-HelperResult runHelper(const QString &path, int rowCount, long sizeLimit, bool unprivileged)
+Outcome runSave(const QString &path, int rowCount, long sizeLimit, bool unprivileged)
 {
     QStringList arguments{"--save", path, QString::number(rowCount), QString::number(sizeLimit)};
     QString program = QCoreApplication::applicationFilePath();
     std::optional<UnprivilegedProgram> self;
-    // As root every file is writable; permission cases need an ordinary user.
-    if (unprivileged && geteuid() == 0) {
+    if (unprivileged) {
         self.emplace(program);
-        arguments.prepend(self->path());
-        arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups"} + arguments;
+        arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", self->path()} + arguments;
         program = "setpriv";
     }
     QProcess helper;
     helper.start(program, arguments);
-    if (!helper.waitForFinished(60000))
-        return {-1, "helper did not finish"};
-    return {helper.exitCode(), QString::fromLocal8Bit(helper.readAllStandardOutput())};
+    if (!helper.waitForFinished(60000) || helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0)
+        return {};
+    return {true, QString::fromUtf8(helper.readAllStandardOutput()).split(MessageEnd, Qt::SkipEmptyParts)};
 }
-}
+} // namespace
 
 class ResultFileWriterTest final : public QObject
 {
@@ -100,10 +111,9 @@ private slots:
     void yieldsOncePerRow();
     void rowsChangedDuringYieldsNeverGiveAWrongRow_data();
     void rowsChangedDuringYieldsNeverGiveAWrongRow();
-    void missingFolderFailsToOpenAndWritesNothing();
-    void unwritableTargetsFailToOpen_data();
-    void unwritableTargetsFailToOpen();
-    void failedWriteKeepsTheEarlierFile();
+    void saveKeepsEveryFileWhole_data();
+    void saveKeepsEveryFileWhole();
+    void programsOutliveAFileSizeLimit();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -203,76 +213,194 @@ void ResultFileWriterTest::rowsChangedDuringYieldsNeverGiveAWrongRow()
     QCOMPARE(contentOf(path), expected);
 }
 
-void ResultFileWriterTest::missingFolderFailsToOpenAndWritesNothing()
+namespace {
+const QByteArray earlierContent = QByteArray("the earlier results, kept unless a save completes\r\n").repeated(12);
+
+struct SaveCase
 {
-    ReportListModel list({"Results", "Size"}, true);
-    list.appendRow("/a", 1, SizeUnit::Bytes);
-    const QString path = m_dir->filePath("no such folder/results.txt");
-    ResultFileWriter writer(list, path);
-    try {
-        writer.open();
-        QFAIL("opening succeeded");
-    } catch (const Failure &failure) {
-        QVERIFY2(failure.description().startsWith("Cannot open " + path + " for writing: "),
-                 qPrintable(failure.description()));
+    QString saved;   ///< the path the dialog answers
+    QString checked; ///< the file that must end up right
+};
+
+/// Builds the case's folder "box" and what is in it.
+SaveCase setUpSave(const QString &setup, const QString &folder)
+{
+    QDir().mkpath(folder);
+    ::chmod(QFile::encodeName(folder).constData(), 0777);
+    const QString target = folder + "/results.txt";
+    const QByteArray t = QFile::encodeName(target);
+    if (setup == "no-folder")
+        return {folder + "/missing/results.txt", folder + "/missing/results.txt"};
+    const bool existing = !QStringList{"new", "closed-new", "fifo", "full-device", "symlink"}.contains(setup);
+    if (existing)
+        writeFile(target, earlierContent);
+    if (setup == "private")
+        ::chmod(t.constData(), 0640);
+    if (setup == "users-setuid" && (::chown(t.constData(), 65534, 65534) != 0 || ::chmod(t.constData(), 04755) != 0))
+        qWarning("cannot give the file away");
+    if (setup == "roots-setid")
+        ::chmod(t.constData(), 06777);
+    if (setup == "hardlink")
+        ::link(t.constData(), QFile::encodeName(folder + "/second name").constData());
+    if (setup == "closed-writable" || setup == "closed-readonly" || setup == "open-readonly")
+        ::chmod(t.constData(), setup == "closed-writable" ? 0666 : 0444);
+    if (setup.startsWith("closed-"))
+        ::chmod(QFile::encodeName(folder).constData(), 0555);
+    if (setup == "full-device") // what /dev/full is, without touching /dev
+        ::mknod(t.constData(), S_IFCHR | 0666, makedev(1, 7));
+    if (setup == "fifo")
+        ::mkfifo(t.constData(), 0666);
+    if (setup != "symlink")
+        return {target, target};
+    QDir().mkpath(folder + "/real");
+    writeFile(folder + "/real/results.txt", earlierContent);
+    ::symlink("real/results.txt", t.constData());
+    return {target, folder + "/real/results.txt"};
+}
+
+QStringList namesUnder(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << it.next();
+    names.sort();
+    return names;
+}
+} // namespace
+
+void ResultFileWriterTest::saveKeepsEveryFileWhole_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<bool>("unprivileged");
+    QTest::addColumn<QString>("shown");   // "Done.", or the reason that the failure report gives
+    QTest::addColumn<QString>("content"); // "new", "old", "none" or "" (not a file)
+    QTest::addColumn<QString>("node");    // "same" node, "replaced" by a new file, or ""
+    QTest::addColumn<int>("mode");        // afterwards; -1 not checked
+    QTest::addColumn<int>("owner");       // afterwards; -1 not checked
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const int fresh = int(0666 & ~mask);
+    QTest::newRow("new file: mode from the umask") << "new" << false << "Done." << "new" << "" << fresh << 0;
+    QTest::newRow("private file keeps its mode") << "private" << false << "Done." << "new" << "replaced" << 0640 << 0;
+    QTest::newRow("root keeps a user's set-uid file the user's")
+        << "users-setuid" << false << "Done." << "new" << "replaced" << 04755 << 65534;
+    QTest::newRow("a user never gets root's set-id bits")
+        << "roots-setid" << true << "Done." << "new" << "replaced" << 0777 << 65534;
+    QTest::newRow("hard link written in place") << "hardlink" << false << "Done." << "new" << "same" << -1 << -1;
+    QTest::newRow("symbolic link: its file gets the rows") << "symlink" << false << "Done." << "new" << "" << -1 << -1;
+    QTest::newRow("writable file in a closed folder")
+        << "closed-writable" << true << "Done." << "new" << "same" << 0666 << 0;
+    QTest::newRow("read-only file in a closed folder")
+        << "closed-readonly" << true << "Permission denied" << "old" << "same" << -1 << -1;
+    QTest::newRow("folder that does not exist")
+        << "no-folder" << false << "No such file or directory" << "none" << "" << -1 << -1;
+    QTest::newRow("new file in a closed folder") << "closed-new" << true << "Permission denied" << "none" << "" << -1 << -1;
+    QTest::newRow("read-only file in an open folder")
+        << "open-readonly" << true << "Permission denied" << "old" << "same" << -1 << -1;
+    QTest::newRow("file-size limit") << "limit" << false << "File too large" << "old" << "same" << -1 << -1;
+    QTest::newRow("device that takes nothing")
+        << "full-device" << false << "No space left on device" << "" << "same" << -1 << -1;
+    QTest::newRow("FIFO without a reader") << "fifo" << false << "No such device or address" << "" << "same" << -1 << -1;
+}
+
+// Through the Save button in a helper process, as root or as an ordinary user.
+void ResultFileWriterTest::saveKeepsEveryFileWhole()
+{
+    QFETCH(QString, setup);
+    QFETCH(bool, unprivileged);
+    QFETCH(QString, shown);
+    QFETCH(QString, content);
+    QFETCH(QString, node);
+    QFETCH(int, mode);
+    QFETCH(int, owner);
+    if (geteuid() != 0)
+        QSKIP("needs root: to give files away and to run the save as an ordinary user");
+    const QString folder = m_dir->filePath("box");
+    const SaveCase files = setUpSave(setup, folder);
+    if (setup == "full-device" && !S_ISCHR(statusOf(files.checked).st_mode))
+        QSKIP("cannot make a device node here");
+    const struct stat before = statusOf(files.checked);
+    const QStringList namesBefore = namesUnder(folder);
+    const int rowCount = setup == "limit" ? 20000 : 3;
+    const Outcome outcome = runSave(files.saved, rowCount, setup == "limit" ? 64 * 1024 : 0, unprivileged);
+    ::chmod(QFile::encodeName(folder).constData(), 0777);
+
+    QVERIFY2(outcome.exited, "the save did not end normally");
+    if (shown == "Done.") {
+        QCOMPARE(outcome.messages, QStringList{"Done."});
+    } else {
+        QCOMPARE(outcome.messages.size(), 1);
+        QVERIFY2(outcome.messages.first().contains(": " + shown), qPrintable(outcome.messages.first()));
     }
-    int yields = 0;
-    QVERIFY(!writer.writeAll([&] { ++yields; }));
-    QCOMPARE(yields, 0);
-    QVERIFY(!QFileInfo::exists(m_dir->filePath("no such folder")));
+    const struct stat after = statusOf(files.checked);
+    if (content == "none")
+        QVERIFY(!QFileInfo::exists(files.checked));
+    else if (!content.isEmpty())
+        QCOMPARE(contentOf(files.checked), content == "new" ? savedRows(rowCount) : earlierContent);
+    if (node == "same")
+        QVERIFY(after.st_ino == before.st_ino && (after.st_mode & S_IFMT) == (before.st_mode & S_IFMT));
+    if (node == "replaced")
+        QVERIFY(after.st_ino != before.st_ino && S_ISREG(after.st_mode));
+    if (mode >= 0)
+        QCOMPARE(QString::number(after.st_mode & 07777, 8), QString::number(mode, 8));
+    if (owner >= 0)
+        QCOMPARE(int(after.st_uid), owner);
+    if (setup == "symlink")
+        QVERIFY(S_ISLNK(statusOf(files.saved).st_mode));
+    // Nothing left behind, and a new file only where there was none.
+    QStringList namesExpected = namesBefore;
+    if (!namesExpected.contains(files.checked) && content == "new")
+        namesExpected << files.checked;
+    namesExpected.sort();
+    QCOMPARE(namesUnder(folder), namesExpected);
 }
 
-void ResultFileWriterTest::unwritableTargetsFailToOpen_data()
+// A file-size limit must fail a write, not kill the program with its results.
+void ResultFileWriterTest::programsOutliveAFileSizeLimit()
 {
-    QTest::addColumn<QString>("target");
-    QTest::newRow("read-only file in a writable folder") << "open/readonly.txt";
-    QTest::newRow("new file in a read-only folder") << "closed/new.txt";
-    QTest::newRow("existing file in a read-only folder") << "closed/old.txt";
-}
+    const QDir tree(m_dir->filePath("tree"));
+    QVERIFY(QDir().mkpath(tree.path()));
+    for (int i = 0; i < 400; ++i)
+        writeFile(tree.filePath(QStringLiteral("a file with a name long enough to fill a block %1").arg(i)), {});
+    QProcess search;
+    search.setStandardOutputFile(m_dir->filePath("found.txt"));
+    search.start("prlimit", {"--fsize=4096", qEnvironmentVariable("DUNMARROW_SEARCH"), "--less-than", "1", tree.path()});
+    QVERIFY(search.waitForFinished(60000));
+    QCOMPARE(search.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(search.exitCode(), 1);
+    QVERIFY2(search.readAllStandardError().contains("File too large"), "the reason is not named");
 
-void ResultFileWriterTest::unwritableTargetsFailToOpen()
-{
-    QFETCH(QString, target);
-    QVERIFY(QDir(m_dir->path()).mkpath("open") && QDir(m_dir->path()).mkpath("closed"));
-    QFile::setPermissions(m_dir->filePath("open"), QFileDevice::Permissions(0x7777));
-    writeFile(m_dir->filePath("open/readonly.txt"), "kept");
-    QFile::setPermissions(m_dir->filePath("open/readonly.txt"), QFileDevice::Permissions(0x4444));
-    writeFile(m_dir->filePath("closed/old.txt"), "kept");
-    QFile::setPermissions(m_dir->filePath("closed/old.txt"), QFileDevice::Permissions(0x6666));
-    QFile::setPermissions(m_dir->filePath("closed"), QFileDevice::Permissions(0x5555));
-
-    const QString path = m_dir->filePath(target);
-    const bool existed = QFileInfo::exists(path);
-    const HelperResult result = runHelper(path, 3, 0, true);
-    QCOMPARE(result.exitCode, 2);
-    QVERIFY2(result.output.startsWith("Cannot open " + path + " for writing: "), qPrintable(result.output));
-    QCOMPARE(QFileInfo::exists(path), existed);
-    if (existed)
-        QCOMPARE(contentOf(path), QByteArray("kept"));
-    QFile::setPermissions(m_dir->filePath("closed"), QFileDevice::Permissions(0x7777));
-}
-
-// A file-size limit makes the write fail part-way, as a full disk would.
-void ResultFileWriterTest::failedWriteKeepsTheEarlierFile()
-{
-    const QString path = m_dir->filePath("results.txt");
-    writeFile(path, "the earlier results\r\n");
-    const HelperResult result = runHelper(path, 20000, 64 * 1024, false);
-    QCOMPARE(result.exitCode, 3);
-    QVERIFY2(result.output.startsWith("Cannot write " + path + ": "), qPrintable(result.output));
-    QVERIFY2(!result.output.endsWith(": ") && !result.output.contains("Unknown error"), qPrintable(result.output));
-    QCOMPARE(contentOf(path), QByteArray("the earlier results\r\n"));
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"results.txt"});
-
-    const HelperResult unlimited = runHelper(path, 20000, 0, false);
-    QCOMPARE(unlimited.exitCode, 0);
-    QVERIFY(contentOf(path).startsWith(rowPath(0) + "\r\n" + rowPath(1) + "\r\n"));
+    const QString config = m_dir->filePath("config");
+    QVERIFY(QDir().mkpath(config));
+    writeFile(config + "/Trelvane.ini", "[Dunmarrow]\nShowAgain=1\n"); // no splash
+    QProcess window;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_CONFIG_HOME", config);
+    window.setProcessEnvironment(environment);
+    window.start(qEnvironmentVariable("DUNMARROW"));
+    QVERIFY(window.waitForStarted());
+    const QString status = QStringLiteral("/proc/%1/status").arg(window.processId());
+    const auto ignoresSignal25 = [&] {
+        for (const QByteArray &line : contentOf(status).split('\n'))
+            if (line.startsWith("SigIgn:"))
+                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGXFSZ - 1) & 1) != 0;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ignoresSignal25(), 30000);
+    window.kill();
+    QVERIFY(window.waitForFinished(30000));
 }
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    if (argc == 5 && qstrcmp(argv[1], "--save") == 0)
+    const bool helper = argc == 5 && qstrcmp(argv[1], "--save") == 0;
+    if (helper)
+        prepareProcess(); // first thing, as in the program's main
+    QApplication app(argc, argv);
+    if (helper)
         return saveHelper(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atol(argv[4]));
     ResultFileWriterTest test;
     return QTest::qExec(&test, argc, argv);

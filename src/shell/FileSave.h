@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <sys/stat.h>
+
+/// Writes the whole new content of a file the way a careful editor saves.
+///
+/// A new file, or an ordinary file with one link, is written into an unnamed
+/// file in the same folder and put in place by rename only once it is complete
+/// and on disk: a failure or a kill leaves the earlier file whole and no litter.
+/// The replaced file's mode, owner and group are kept where permitted, and its
+/// set-id bits only together with the owner or group they belong to; a new
+/// file gets the mode that the umask gives.
+///
+/// A device, a FIFO or a file with more than one link is written in place, so
+/// the node and its other names stay; so is a writable file whose folder cannot
+/// take a new file. A symbolic link is followed: the file it names gets the
+/// content and the link stays a link. A read-only file is refused.
+class FileSave final
+{
+public:
+    /// Prepares to save to path (its exact bytes); nothing happens until open().
+    explicit FileSave(QByteArray path);
+    /// Discards an unfinished save.
+    ~FileSave();
+    FileSave(const FileSave &) = delete;
+    FileSave &operator=(const FileSave &) = delete;
+
+    /// Starts the save; false, with errorString(), when the file cannot be written.
+    bool open();
+    /// Whether open() succeeded and neither commit() nor discard() has run since.
+    bool isOpen() const { return m_descriptor >= 0; }
+    /// Appends bytes; false, with errorString(), unless all of them were written.
+    bool write(const char *data, qsizetype size);
+    /// Puts the content on disk and in place; false, with errorString(), when
+    /// that failed (a replacement then leaves the earlier file as it was).
+    bool commit();
+    /// Gives up: a replacement leaves no trace; in place, what was written stays.
+    void discard();
+
+    /// The system's reason for the last failure, e.g. "No space left on device".
+    const QString &errorString() const { return m_error; }
+    /// Whether an ordinary file is rewritten in place, so that a failure leaves
+    /// it partly new, partly old.
+    bool rewritesInPlace() const { return m_inPlace && m_regular; }
+
+private:
+    bool openInPlace();
+    bool openReplacement(const struct stat *existing);
+    bool openNamedTemporary(mode_t mode);
+    bool keepOwnerAndMode();
+    bool nameTheTemporary();
+    bool commitInPlace();
+    bool commitReplacement();
+    void closeAll();
+    bool fail(int error);
+
+    QByteArray m_path;
+    QByteArray m_target;          ///< the path with symbolic links followed
+    int m_descriptor = -1;
+    int m_folder = -1;            ///< the target's folder, for a replacement
+    QByteArray m_temporaryName;   ///< a replacement's name in the folder, once it has one
+    bool m_inPlace = false;
+    bool m_regular = false;
+    bool m_replacing = false;     ///< a replacement that takes an existing file's place
+    struct stat m_replaced {};
+    qint64 m_written = 0;
+    QString m_error;
+};
