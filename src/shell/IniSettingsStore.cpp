@@ -1,24 +1,58 @@
 #include "IniSettingsStore.h"
 
+#include "FileSave.h"
+#include "IniLines.h"
+#include "IniValue.h"
+#include "PlatformServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
-namespace {
-const QString Section = QStringLiteral("Dunmarrow");
+#include <unistd.h>
 
-QString keyPath(const QString &key)
+namespace {
+
+const QByteArray Section = QByteArrayLiteral("Dunmarrow");
+const QString Title = QStringLiteral("Dunmarrow");
+constexpr int DamagedNames = 1000;
+
+/// The file's bytes; a missing file is an empty one. False, with the reason,
+/// when it exists but cannot be read: then it must not be replaced either.
+bool readWhole(const QString &path, QByteArray &bytes, QString &problem)
 {
-    return Section + QLatin1Char('/') + key;
+    QFile file(path);
+    if (!file.exists()) {
+        bytes.clear();
+        return true;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = file.errorString();
+        return false;
+    }
+    bytes = file.readAll();
+    if (file.error() == QFileDevice::NoError)
+        return true;
+    problem = file.errorString();
+    return false;
 }
+
 } // namespace
 
-IniSettingsStore::IniSettingsStore() : IniSettingsStore(defaultFilePath()) {}
+IniSettingsStore::IniSettingsStore(PlatformServices &services) : IniSettingsStore(services, defaultFilePath()) {}
 
-IniSettingsStore::IniSettingsStore(const QString &filePath)
-    : m_settings(filePath, QSettings::IniFormat)
+IniSettingsStore::IniSettingsStore(PlatformServices &services, const QString &filePath)
+    : m_services(services), m_path(filePath)
 {
-    // Only whole-file replacement: a crash mid-write must never tear the file.
-    m_settings.setAtomicSyncRequired(true);
-    forgetUnreadableFile();
+    // What cannot be read now is read as missing: its default holds.
+    QByteArray bytes;
+    QString ignored;
+    if (!readWhole(m_path, bytes, ignored))
+        return;
+    const QHash<QByteArray, QByteArray> stored = IniLines(bytes).values(Section);
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        m_values.insert(QString::fromUtf8(it.key()), IniValue::decode(it.value()));
 }
 
 QString IniSettingsStore::defaultFilePath()
@@ -29,25 +63,71 @@ QString IniSettingsStore::defaultFilePath()
 
 QString IniSettingsStore::read(const QString &key, const QString &defaultValue) const
 {
-    const QVariant value = m_settings.value(keyPath(key));
-    if (!value.isValid())
-        return defaultValue;
-    // A hand-edited value with bare commas reads back as a list.
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(QStringLiteral(", "));
-    return value.toString();
+    return m_values.value(key, defaultValue);
 }
 
 void IniSettingsStore::write(const QString &key, const QString &value)
 {
-    m_settings.setValue(keyPath(key), value);
-    m_settings.sync();
+    m_values.insert(key, value);
+    QString problem;
+    if (!save(key, value, problem))
+        reportOnce(problem);
 }
 
-// A file the INI reader rejects is treated as empty, so a damaged file cannot
-// feed half-read values into start-up; the next write replaces it whole.
-void IniSettingsStore::forgetUnreadableFile()
+// The file is read afresh for every write, so lines that another program
+// wrote meanwhile are kept too.
+bool IniSettingsStore::save(const QString &key, const QString &value, QString &problem) const
 {
-    if (m_settings.status() == QSettings::FormatError)
-        m_settings.clear();
+    QByteArray bytes;
+    if (!readWhole(m_path, bytes, problem))
+        return false;
+    IniLines lines(bytes);
+    const QByteArray keyBytes = key.toUtf8();
+    const QByteArray text = IniValue::encode(value);
+    const QHash<QByteArray, QByteArray> stored = lines.values(Section);
+    if (!lines.damaged() && stored.contains(keyBytes) && stored.value(keyBytes) == text)
+        return true; // already there: start-up writes back every value it read
+    if (lines.damaged() && !keepDamagedCopy(bytes, problem))
+        return false;
+    lines.setValue(Section, keyBytes, text);
+    const QByteArray content = lines.bytes();
+    QDir().mkpath(QFileInfo(m_path).path());
+    FileSave file(QFile::encodeName(m_path));
+    if (file.open() && file.write(content.constData(), content.size()) && file.commit())
+        return true;
+    problem = file.errorString();
+    return false;
+}
+
+// A copy under a free name, complete on disk before the file is replaced.
+bool IniSettingsStore::keepDamagedCopy(const QByteArray &bytes, QString &problem) const
+{
+    for (int number = 0; number < DamagedNames; ++number) {
+        QFile copy(m_path + QStringLiteral(".damaged") + (number ? QStringLiteral(".%1").arg(number) : QString()));
+        if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (copy.exists())
+                continue;
+            problem = copy.errorString();
+            return false;
+        }
+        copy.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (copy.write(bytes) == bytes.size() && copy.flush() && ::fsync(copy.handle()) == 0)
+            return true;
+        problem = copy.errorString();
+        copy.remove();
+        return false;
+    }
+    problem = QStringLiteral("no free name for a copy of the damaged file");
+    return false;
+}
+
+void IniSettingsStore::reportOnce(const QString &problem)
+{
+    if (m_failureReported)
+        return;
+    m_failureReported = true; // first: the box lets other writes run meanwhile
+    m_services.messageBox(QStringLiteral("The settings cannot be saved in %1: %2\r\r"
+                                         "Changes made now will be lost when the program ends.")
+                              .arg(m_path, problem),
+                          PlatformServices::Exclamation, Title);
 }

@@ -19,7 +19,7 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false); // closing the main window decides
 
     QtPlatformServices services;
-    IniSettingsStore settings;
+    IniSettingsStore settings(services);
     StyleSheetSkinLayer skin;
     MainWindow window(services, settings, skin);
     services.setParentWindow(&window.form());

@@ -1,9 +1,11 @@
+#include "FakePlatformServices.h"
 #include "MemorySettingsStore.h"
 #include "shell/IniSettingsStore.h"
 #include "shell/StoredSettings.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -41,16 +43,17 @@ private slots:
     void writeReachesTheDiskByReplacement();
     void restartRestoresValues_data();
     void restartRestoresValues();
-    void unreadableFileCountsAsEmpty_data();
-    void unreadableFileCountsAsEmpty();
-    void otherSectionsSurviveAWrite();
-    void failingWriteIsQuiet();
+    void damagedFileIsKeptAndWhatCanBeReadStays_data();
+    void damagedFileIsKeptAndWhatCanBeReadStays();
+    void aWriteChangesOnlyItsOwnLine();
+    void unwritableSettingsAreReportedOnce();
     void storedValuesConvert_data();
     void storedValuesConvert();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
     QString m_file;
+    FakePlatformServices m_services;
 };
 
 void SettingsStoreTest::init()
@@ -59,11 +62,12 @@ void SettingsStoreTest::init()
     QVERIFY(m_home->isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->path()));
     m_file = m_home->filePath(QStringLiteral("Trelvane.ini"));
+    m_services.requests.clear();
 }
 
 void SettingsStoreTest::fileLivesInTheUserConfigFolder()
 {
-    QCOMPARE(IniSettingsStore().filePath(), m_file);
+    QCOMPARE(IniSettingsStore(m_services).filePath(), m_file);
     const QByteArray savedHome = qgetenv("HOME");
     qunsetenv("XDG_CONFIG_HOME");
     qputenv("HOME", QFile::encodeName(m_home->path()));
@@ -74,7 +78,7 @@ void SettingsStoreTest::fileLivesInTheUserConfigFolder()
 
 void SettingsStoreTest::firstRunGivesEveryDefault()
 {
-    IniSettingsStore store;
+    IniSettingsStore store(m_services);
     for (int box = 1; box <= 5; ++box) {
         QCOMPARE(StoredSettings::unitIndex(store, box), 0);
         QCOMPARE(StoredSettings::boundText(store, box), box == 2 ? QStringLiteral("200") : QStringLiteral("100"));
@@ -88,7 +92,7 @@ void SettingsStoreTest::firstRunGivesEveryDefault()
 
 void SettingsStoreTest::writeReachesTheDiskByReplacement()
 {
-    IniSettingsStore store;
+    IniSettingsStore store(m_services);
     store.write(QStringLiteral("Combo3"), QStringLiteral("2"));
     const ino_t before = inodeOf(m_file);
     QVERIFY(contents(m_file).contains("[Dunmarrow]"));
@@ -106,62 +110,98 @@ void SettingsStoreTest::restartRestoresValues_data()
     QTest::newRow("digits") << "2.5";
     QTest::newRow("comma") << "1,5";
     QTest::newRow("spaces kept") << "  12 ";
-    QTest::newRow("quotes and backslash") << "a \"b\" \\c;d";
+    QTest::newRow("quotes, backslash, semicolon") << "a \"b\" \\c;d";
     QTest::newRow("at sign") << "@Variant(x)";
     QTest::newRow("non-ASCII") << "größe ½";
+    QTest::newRow("control characters") << "tab\there\x01" "1";
     QTest::newRow("empty") << "";
 }
 
+// Both ways between this store and QSettings, which earlier builds used.
 void SettingsStoreTest::restartRestoresValues()
 {
     QFETCH(QString, value);
     {
-        IniSettingsStore store;
+        IniSettingsStore store(m_services);
         store.write(QStringLiteral("Text3"), value);
         store.write(QStringLiteral("Combo3"), QStringLiteral("2"));
     }
-    IniSettingsStore restarted;
+    IniSettingsStore restarted(m_services);
     QCOMPARE(restarted.read(QStringLiteral("Text3"), QStringLiteral("100")), value);
     QCOMPARE(StoredSettings::unitIndex(restarted, 3), 2);
+    {
+        QSettings earlier(m_file, QSettings::IniFormat);
+        QCOMPARE(earlier.value(QStringLiteral("Dunmarrow/Text3")).toString(), value);
+        earlier.setValue(QStringLiteral("Dunmarrow/Text4"), value);
+    }
+    QCOMPARE(IniSettingsStore(m_services).read(QStringLiteral("Text4"), QStringLiteral("100")), value);
 }
 
-void SettingsStoreTest::unreadableFileCountsAsEmpty_data()
+void SettingsStoreTest::damagedFileIsKeptAndWhatCanBeReadStays_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("unclosed section") << QByteArray("[Dunmarrow\nCombo1=3\nText1=9\n");
-    QTest::newRow("binary") << QByteArray("\x01\x02\xff\xfe\0\0garbage", 14);
+    QTest::addColumn<QString>("text1"); // what Text1 reads from the damaged file
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("section header lost its bracket")
+        << QByteArray("[Other]\n; their note\nkeep=yes\n[Dunmarrow\nCombo1=3\nText1=9\n[Last]\nx = 1\n") << "9"
+        << QByteArray("[Other]\n; their note\nkeep=yes\n[Dunmarrow]\nCombo1=3\nText1=9\nText2=301\n[Last]\nx = 1\n");
+    QTest::newRow("a line that is no setting")
+        << QByteArray("[Dunmarrow]\nText1=7\nwhat is this\n[Other]\nkeep=yes\n") << "7"
+        << QByteArray("[Dunmarrow]\nText1=7\nText2=301\n[Other]\nkeep=yes\n");
+    QTest::newRow("binary") << QByteArray("\x01\x02\xff\xfe\0\0garbage", 14) << "100"
+                            << QByteArray("[Dunmarrow]\nText2=301\n");
 }
 
-void SettingsStoreTest::unreadableFileCountsAsEmpty()
+void SettingsStoreTest::damagedFileIsKeptAndWhatCanBeReadStays()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, text1);
+    QFETCH(QByteArray, after);
     put(m_file, bytes);
+    put(m_file + ".damaged", "a copy from an earlier run");
     {
-        IniSettingsStore store;
-        QCOMPARE(StoredSettings::unitIndex(store, 1), 0);
-        QCOMPARE(StoredSettings::boundText(store, 1), QStringLiteral("100"));
+        IniSettingsStore store(m_services);
+        QCOMPARE(StoredSettings::boundText(store, 1), text1);
         store.write(QStringLiteral("Text2"), QStringLiteral("300"));
+        store.write(QStringLiteral("Text2"), QStringLiteral("301")); // the repaired file needs no second copy
     }
-    IniSettingsStore restarted;
-    QCOMPARE(StoredSettings::boundText(restarted, 2), QStringLiteral("300"));
-    QCOMPARE(StoredSettings::boundText(restarted, 1), QStringLiteral("100"));
+    QCOMPARE(contents(m_file), after);
+    QCOMPARE(contents(m_file + ".damaged"), QByteArray("a copy from an earlier run"));
+    QCOMPARE(contents(m_file + ".damaged.1"), bytes);
+    QVERIFY(!QFile::exists(m_file + ".damaged.2"));
+    QSettings earlier(m_file, QSettings::IniFormat);
+    QCOMPARE(earlier.status(), QSettings::NoError);
+    QVERIFY(m_services.messages().isEmpty());
 }
 
-void SettingsStoreTest::otherSectionsSurviveAWrite()
+void SettingsStoreTest::aWriteChangesOnlyItsOwnLine()
 {
-    put(m_file, "[Elsewhere]\nkeep=yes\n");
-    IniSettingsStore(m_file).write(QStringLiteral("ShowAgain"), QStringLiteral("1"));
-    QVERIFY(contents(m_file).contains("keep=yes"));
-    QCOMPARE(StoredSettings::showAgain(IniSettingsStore(m_file)), 1.0);
+    put(m_file, "; by hand\n[Elsewhere]\nkeep = yes ; why\nKey%20With%20Space=\"a,b\"\n\n"
+                "[Dunmarrow]\n# mine\nText1 = 5\r\n[Tail]\nz=1");
+    QVERIFY(::chmod(QFile::encodeName(m_file).constData(), 0640) == 0);
+    IniSettingsStore store(m_services);
+    store.write(QStringLiteral("Text1"), QStringLiteral("7"));
+    store.write(QStringLiteral("ShowAgain"), QStringLiteral("1"));
+    QCOMPARE(contents(m_file), QByteArray("; by hand\n[Elsewhere]\nkeep = yes ; why\nKey%20With%20Space=\"a,b\"\n\n"
+                                          "[Dunmarrow]\n# mine\nText1=7\nShowAgain=1\n[Tail]\nz=1\n"));
+    struct stat status {};
+    QVERIFY(::stat(QFile::encodeName(m_file).constData(), &status) == 0);
+    QCOMPARE(status.st_mode & 07777, mode_t(0640));
 }
 
-void SettingsStoreTest::failingWriteIsQuiet()
+void SettingsStoreTest::unwritableSettingsAreReportedOnce()
 {
     // A regular file where the folder should be: no user, root included, can write there.
     put(m_home->filePath(QStringLiteral("blocker")), "x");
-    IniSettingsStore store(m_home->filePath(QStringLiteral("blocker/Trelvane.ini")));
+    const QString path = m_home->filePath(QStringLiteral("blocker/Trelvane.ini"));
+    IniSettingsStore store(m_services, path);
     store.write(QStringLiteral("Text1"), QStringLiteral("5"));
+    store.write(QStringLiteral("Text2"), QStringLiteral("6"));
     QCOMPARE(store.read(QStringLiteral("Text1"), QString()), QStringLiteral("5"));
+    const QList<FakePlatformServices::Request> shown = m_services.of(QStringLiteral("message"));
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().title, QStringLiteral("Dunmarrow"));
+    QVERIFY2(shown.first().text.contains(path + QStringLiteral(": Not a directory")), qPrintable(shown.first().text));
 }
 
 void SettingsStoreTest::storedValuesConvert_data()
