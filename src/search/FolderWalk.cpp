@@ -283,5 +283,9 @@ QList<SkippedFolder> SearchFolder(const OpenedFolder &folder, bool includeSubfol
                                   ResultSink &results, ProgressLine &progress, YieldAndStop &yieldAndStop)
 {
     FolderWalk walk(folder, includeSubfolders, criteria, results, progress, yieldAndStop);
-    return walk.run();
+    try {
+        return walk.run();
+    } catch (const Failure &failure) {
+        throw SearchFailure(failure.description(), walk.skipped());
+    }
 }

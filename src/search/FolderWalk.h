@@ -31,6 +31,8 @@ public:
 
     /// Walks the whole tree (or until the stop flag is seen) and returns the skipped folders.
     QList<SkippedFolder> run();
+    /// The folders skipped so far, also after run() threw.
+    const QList<SkippedFolder> &skipped() const { return m_skipped; }
 
 private:
     struct Frame

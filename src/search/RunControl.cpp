@@ -67,10 +67,19 @@ bool RunControl::yield()
 void RunControl::searchEntry(const OpenedFolder &folder, bool includeSubfolders)
 {
     ResultListSink sink(m_context.form.resultList());
-    const QList<SkippedFolder> skipped =
-        SearchFolder(folder, includeSubfolders, m_criteria, sink, m_progress, *this);
+    QList<SkippedFolder> skipped;
+    QString description;
+    try {
+        skipped = SearchFolder(folder, includeSubfolders, m_criteria, sink, m_progress, *this);
+    } catch (const SearchFailure &failure) {
+        // The folders passed over before the failure are news to the user too.
+        skipped = failure.skipped();
+        description = failure.description();
+    }
     if (!skipped.isEmpty())
-        throw Failure(describeSkipped(skipped));
+        description += (description.isEmpty() ? QString() : QStringLiteral("\r\n")) + describeSkipped(skipped);
+    if (!description.isEmpty())
+        throw Failure(description);
 }
 
 void RunControl::PushButton1_Click()

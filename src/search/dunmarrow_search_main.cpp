@@ -70,6 +70,14 @@ void report(const QByteArray &message)
     std::fputc('\n', stderr);
 }
 
+/// Reports each skipped folder; true when there was none.
+bool reportSkipped(const QList<SkippedFolder> &skipped)
+{
+    for (const SkippedFolder &entry : skipped)
+        report("skipped \"" + entry.path + "\": " + entry.reason.toUtf8());
+    return skipped.isEmpty();
+}
+
 /// Searches one folder; false when it could not be searched completely.
 bool searchOne(const QByteArray &folder, CriterionSource &criteria, ResultSink &rows)
 {
@@ -77,10 +85,11 @@ bool searchOne(const QByteArray &folder, CriterionSource &criteria, ResultSink &
     NeverStop neverStop;
     try {
         const OpenedFolder opened = openFolder(folder);
-        const QList<SkippedFolder> skipped = SearchFolder(opened, true, criteria, rows, progress, neverStop);
-        for (const SkippedFolder &entry : skipped)
-            report("skipped \"" + entry.path + "\": " + entry.reason.toUtf8());
-        return skipped.isEmpty();
+        return reportSkipped(SearchFolder(opened, true, criteria, rows, progress, neverStop));
+    } catch (const SearchFailure &failure) {
+        reportSkipped(failure.skipped());
+        report(failure.description().toUtf8());
+        return false;
     } catch (const Failure &failure) {
         report(failure.description().toUtf8());
         return false;

@@ -11,7 +11,21 @@ class RunControlTest final : public QObject
 private:
     QTemporaryDir m_tree;
 
+    std::function<void()> m_watch;
+
     QString at(const QString &relative) const { return m_tree.path() + QLatin1Char('/') + relative; }
+
+    /// Runs action in the first yield of the search at which the folder list's header reads text.
+    void whenHeaderReads(WindowFixture &w, const QString &text, std::function<void()> action)
+    {
+        m_watch = [this, &w, text, action = std::move(action)] {
+            if (w.folders().headerText(1) == text)
+                action();
+            else
+                QTimer::singleShot(0, &w.form(), m_watch);
+        };
+        QTimer::singleShot(0, &w.form(), m_watch);
+    }
 
 private slots:
     void initTestCase()
@@ -139,13 +153,8 @@ private slots:
         w.choose(2, "0", "Bytes");
         w.folders().appendRow(QFile::encodeName(tree.filePath("top")));
         // Once z has been listed, take z/gone away before it is entered.
-        std::function<void()> watch = [&] {
-            if (w.folders().headerText(1) == "Searching " + tree.filePath("top/z"))
-                QDir(tree.filePath("top/z/gone")).removeRecursively();
-            else
-                QTimer::singleShot(0, &w.form(), watch);
-        };
-        QTimer::singleShot(0, &w.form(), watch);
+        whenHeaderReads(w, "Searching " + tree.filePath("top/z"),
+                        [&] { QDir(tree.filePath("top/z/gone")).removeRecursively(); });
         w.click(1);
         QCOMPARE(w.resultPaths(), QStringList{tree.filePath("top/keep/k.bin")});
         const QStringList messages = w.services.messages();
@@ -187,6 +196,33 @@ private slots:
         QVERIFY(messages.at(0).contains("at line 126"));
         QVERIFY(messages.at(1).contains("at line 126"));
         QCOMPARE(messages.at(2), QString("Done."));
+    }
+
+    void foldersSkippedBeforeABadBoundAreStillReported()
+    {
+        QTemporaryDir tree;
+        makeFile(tree.filePath("top/s1/f.bin"), 300);
+        makeFile(tree.filePath("top/s2/f.bin"), 300);
+        WindowFixture w;
+        w.choose(2, "0", "Bytes");
+        w.folders().appendRow(QFile::encodeName(tree.filePath("top")));
+        // Before top's first sub-folder is entered, take that one away and
+        // spoil the bound: the walk skips it, then fails on the other's file.
+        const QDir top(tree.filePath("top"));
+        QString gone;
+        whenHeaderReads(w, "Searching " + top.path(), [&] {
+            gone = top.filePath(top.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted).first());
+            QDir(gone).removeRecursively();
+            w.form().text(3)->setText("abc");
+        });
+        w.click(1);
+        const QStringList messages = w.services.messages();
+        QCOMPARE(messages.size(), 2);
+        QVERIFY2(messages.at(0).contains("the bound \"abc\" is not a number\r\n1 folder(s) could not be read and were skipped:\r\n"
+                                         + gone + ": "),
+                 qPrintable(messages.at(0)));
+        QVERIFY(messages.at(0).contains("PushButton1_Click at line 126"));
+        QCOMPARE(messages.at(1), QString("Done."));
     }
 
     void criterionChangedDuringAYieldAppliesFromTheNextFile()
