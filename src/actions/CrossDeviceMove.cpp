@@ -8,6 +8,7 @@
 #include "TargetFile.h"
 
 #include <cerrno>
+#include <climits>
 #include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -86,7 +87,8 @@ bool fillCopy(int in, const struct stat &from, const TargetFile &copy, const QBy
 }
 
 /// The last step: the source goes only if its path still names the file as
-/// it was before the copy began. `before` is the file's state then.
+/// it was before the copy began (`before`), and the open source `in` (-1 for
+/// a link) is unchanged too. A source that will not go takes its copy back.
 bool removeSource(const QByteArray &source, int in, const struct stat &before, const QByteArray &folder,
                   const std::function<bool()> &takeBack, QString *reason)
 {
@@ -128,12 +130,15 @@ bool moveRegularFile(const QByteArray &source, const QByteArray &folder, const Q
                         reason);
 }
 
-QByteArray linkValue(const QByteArray &link, off_t size)
+/// The link's value; empty with errno set when it cannot be read.
+QByteArray linkValue(const QByteArray &link)
 {
-    QByteArray value(qsizetype(size) + 1, '\0');
+    QByteArray value(PATH_MAX + 1, '\0'); // no link value is longer than PATH_MAX
     const ssize_t n = ::readlink(link.constData(), value.data(), size_t(value.size()));
-    if (n < 0 || n >= value.size())
-        return {}; // gone, or grown since it was looked at
+    if (n <= 0 || n >= value.size()) {
+        errno = n < 0 ? errno : ENAMETOOLONG;
+        return {};
+    }
     value.truncate(n);
     return value;
 }
@@ -144,9 +149,9 @@ bool moveLink(const QByteArray &source, const struct stat &before, const QByteAr
 {
     if (!mayRemove(source, before, reason))
         return false;
-    const QByteArray value = linkValue(source, before.st_size);
+    const QByteArray value = linkValue(source);
     if (value.isEmpty())
-        return refuse(reason, MoveReasons::changed(source, folder));
+        return refuse(reason, MoveReasons::system("read the link", source, errno));
     if (::symlink(value.constData(), target.constData()) != 0)
         return refuse(reason, errno == EEXIST ? MoveReasons::collision(target)
                                               : MoveReasons::system("create a link at", target, errno));
