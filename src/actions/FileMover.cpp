@@ -1,6 +1,7 @@
 #include "FileMover.h"
 
 #include "CrossDeviceMove.h"
+#include "FileKind.h"
 #include "MoveReasons.h"
 
 #include <cerrno>
@@ -9,19 +10,35 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+using MoveReasons::refuse;
 
-bool fail(QString *reason, const QString &text)
-{
-    if (reason)
-        *reason = text;
-    return false;
-}
+namespace {
 
 bool exists(const QByteArray &path)
 {
     struct stat info;
     return ::lstat(path.constData(), &info) == 0;
+}
+
+/// A missing folder, or one this user cannot add names to, is the folder's fault.
+bool takesFiles(const QByteArray &folder, QString *reason)
+{
+    struct stat info;
+    if (::stat(folder.constData(), &info) != 0)
+        return refuse(reason, MoveReasons::intoFolder(folder, errno));
+    if (!S_ISDIR(info.st_mode))
+        return refuse(reason, MoveReasons::intoFolder(folder, ENOTDIR));
+    if (::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return refuse(reason, MoveReasons::intoFolder(folder, errno));
+    return true;
+}
+
+/// A rename that failed for a reason of the source's side.
+QString renameFailure(const QByteArray &source, int error)
+{
+    if (error == EACCES || error == EPERM) // the target folder was checked: the source's is closed
+        return MoveReasons::outOfFolder(source, error);
+    return MoveReasons::system("move", source, error);
 }
 
 /// For file systems whose rename cannot refuse to replace: a hard link refuses.
@@ -31,15 +48,15 @@ bool linkThenUnlink(const QByteArray &source, const QByteArray &folder,
     if (::link(source.constData(), target.constData()) != 0) {
         const int error = errno;
         if (error == EEXIST)
-            return fail(reason, MoveReasons::collision(target));
+            return refuse(reason, MoveReasons::collision(target));
         if (error == EXDEV || error == EPERM || error == ENOTSUP || error == EMLINK)
             return crossDeviceMove(source, folder, target, reason);
-        return fail(reason, MoveReasons::system("move", source, error));
+        return refuse(reason, MoveReasons::system("move", source, error));
     }
     if (::unlink(source.constData()) != 0) {
         const int error = errno;
         ::unlink(target.constData()); // the source name still holds the file
-        return fail(reason, MoveReasons::system("move", source, error));
+        return refuse(reason, renameFailure(source, error));
     }
     return true;
 }
@@ -54,24 +71,37 @@ QByteArray targetPathFor(const QByteArray &folder, const QByteArray &source)
     return folder + '/' + name;
 }
 
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
 bool moveFileInto(const QByteArray &source, const QByteArray &folder, QString *reason)
 {
     const QByteArray target = targetPathFor(folder, source);
     if (folder.isEmpty() || source.isEmpty() || source.endsWith('/'))
-        return fail(reason, MoveReasons::plain("move", source, QStringLiteral("not a file path")));
+        return refuse(reason, MoveReasons::plain("move", source, QStringLiteral("not a file path")));
     if (!exists(source))
-        return fail(reason, MoveReasons::system("move", source, errno));
+        return refuse(reason, MoveReasons::system("move", source, errno));
+    if (!takesFiles(folder, reason))
+        return false;
     if (exists(target)) // early, so a collision never costs a long copy
-        return fail(reason, MoveReasons::collision(target));
+        return refuse(reason, MoveReasons::collision(target));
+    // Looked at just before the rename, which would take a whole folder along.
+    if (const QString cause = notAFileCause(source); !cause.isEmpty())
+        return refuse(reason, MoveReasons::plain("move", source, cause));
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
                     RENAME_NOREPLACE) == 0)
         return true;
     const int error = errno;
     if (error == EEXIST)
-        return fail(reason, MoveReasons::collision(target));
+        return refuse(reason, MoveReasons::collision(target));
     if (error == EXDEV)
         return crossDeviceMove(source, folder, target, reason);
     if (error == EINVAL || error == ENOSYS || error == ENOTSUP)
         return linkThenUnlink(source, folder, target, reason);
-    return fail(reason, MoveReasons::system("move", source, error));
+    return refuse(reason, renameFailure(source, error));
 }

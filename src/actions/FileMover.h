@@ -7,9 +7,14 @@
 /// already ends in one (as "/" does), and the source's name after its last "/".
 QByteArray targetPathFor(const QByteArray &folder, const QByteArray &source);
 
-/// Moves one file (exact path bytes) into a folder without ever replacing a file
-/// of the same name there and without ever losing it: a rename on the same file
-/// system, else a checked copy put in place before the source is deleted.
-/// On failure the source stays, nothing is left behind in the folder, and
-/// *reason (when given) names the action, the path and the cause.
+/// The folder that holds a path: all before its last "/" ("/" for a name in the root).
+QByteArray folderOf(const QByteArray &path);
+
+/// Moves one regular file or symbolic link (exact path bytes; a link moves as
+/// itself) into a folder without ever replacing a file of the same name there
+/// and without ever losing it: a rename on the same file system, else a checked
+/// copy put in place before the source is deleted. Anything else at the path
+/// (a folder, a device) stays. On failure the source stays, nothing is left
+/// behind in the folder, and *reason (when given) names the action, the path
+/// (the folder's, when the folder is at fault) and the cause.
 bool moveFileInto(const QByteArray &source, const QByteArray &folder, QString *reason);

@@ -1,5 +1,7 @@
 #include "GioTrash.h"
 
+#include "TrashTexts.h"
+
 // Qt's "signals" keyword clashes with a member name in the GIO headers.
 #pragma push_macro("signals")
 #undef signals
@@ -20,8 +22,7 @@ QString describe(const QByteArray &path, const GError *error)
 {
     const QString cause = error ? QString::fromUtf8(error->message)
                                 : QStringLiteral("unknown error");
-    return QStringLiteral("Cannot move %1 to the trash: %2")
-        .arg(QString::fromLocal8Bit(path), cause);
+    return trashRefusal(path, cause);
 }
 
 } // namespace

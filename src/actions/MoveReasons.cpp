@@ -1,27 +1,83 @@
 #include "MoveReasons.h"
 
+#include "FileMover.h"
+
+#include <QLocale>
 #include <cstring>
 
 namespace MoveReasons {
 
+namespace {
+
+QString local(const QByteArray &path)
+{
+    return QString::fromLocal8Bit(path);
+}
+
+QString cause(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
 QString collision(const QByteArray &target)
 {
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray name = target.mid(slash + 1);
-    const QByteArray folder = slash == 0 ? QByteArray("/") : target.left(slash);
+    const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
     return QStringLiteral("A file named %1 already exists in %2")
-        .arg(QString::fromLocal8Bit(name), QString::fromLocal8Bit(folder));
+        .arg(local(name), local(folderOf(target)));
 }
 
 QString system(const char *action, const QByteArray &path, int error)
 {
-    return plain(action, path, QString::fromLocal8Bit(std::strerror(error)));
+    return plain(action, path, cause(error));
 }
 
 QString plain(const char *action, const QByteArray &path, const QString &cause)
 {
     return QStringLiteral("Cannot %1 %2: %3")
-        .arg(QString::fromLatin1(action), QString::fromLocal8Bit(path), cause);
+        .arg(QString::fromLatin1(action), local(path), cause);
+}
+
+QString intoFolder(const QByteArray &folder, int error)
+{
+    return QStringLiteral("Cannot move files into the folder %1: %2").arg(local(folder), cause(error));
+}
+
+QString outOfFolder(const QByteArray &path, const QString &why)
+{
+    return QStringLiteral("Cannot move %1 out of the folder %2: %3")
+        .arg(local(path), local(folderOf(path)), why);
+}
+
+QString outOfFolder(const QByteArray &path, int error)
+{
+    return outOfFolder(path, cause(error));
+}
+
+QString changed(const QByteArray &path, const QByteArray &folder)
+{
+    return QStringLiteral("Cannot move %1: it changed while it was being moved. It stays where it "
+                          "is, and the copy taken before the change is in %2")
+        .arg(local(path), local(folder));
+}
+
+QString notRemoved(const QByteArray &path, const QByteArray &folder, int error, bool copyTakenBack)
+{
+    const QString aftermath = copyTakenBack
+        ? QStringLiteral("; the copy in %1 was taken back").arg(local(folder))
+        : QStringLiteral("; the copy in %1 could not be taken back, so the file is in both places")
+              .arg(local(folder));
+    return outOfFolder(path, cause(error) + aftermath);
+}
+
+QString noRoom(const QByteArray &path, const QByteArray &folder, qint64 needed, qint64 free)
+{
+    const QLocale locale;
+    return QStringLiteral("Cannot move %1 into the folder %2: not enough free space (%3 needed, %4 free)")
+        .arg(local(path), local(folder),
+             locale.formattedDataSize(needed, 1, QLocale::DataSizeTraditionalFormat),
+             locale.formattedDataSize(free, 1, QLocale::DataSizeTraditionalFormat));
 }
 
 } // namespace MoveReasons

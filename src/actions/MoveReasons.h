@@ -12,5 +12,25 @@ QString collision(const QByteArray &target);
 QString system(const char *action, const QByteArray &path, int error);
 /// "Cannot <action> <path>: <cause>".
 QString plain(const char *action, const QByteArray &path, const QString &cause);
+/// The chosen folder is missing or does not take files: names the folder.
+QString intoFolder(const QByteArray &folder, int error);
+/// The source cannot be taken out of its folder: names the file and that folder.
+QString outOfFolder(const QByteArray &path, const QString &cause);
+/// The same with the system's reason.
+QString outOfFolder(const QByteArray &path, int error);
+/// The source changed while it was copied: both it and the copy stay.
+QString changed(const QByteArray &path, const QByteArray &folder);
+/// The copy is in place but the source would not go; says what became of the copy.
+QString notRemoved(const QByteArray &path, const QByteArray &folder, int error, bool copyTakenBack);
+/// The chosen folder's file system has less room than the file takes.
+QString noRoom(const QByteArray &path, const QByteArray &folder, qint64 needed, qint64 free);
+
+/// Sets *reason (when given) to the text and returns false, so a refusal is one line.
+inline bool refuse(QString *reason, const QString &text)
+{
+    if (reason)
+        *reason = text;
+    return false;
+}
 
 } // namespace MoveReasons

@@ -1,5 +1,6 @@
 #include "TrashAction.h"
 
+#include "FileKind.h"
 #include "GoneRows.h"
 #include "TrashTexts.h"
 #include "shell/PlatformServices.h"
@@ -17,6 +18,11 @@ bool askToTrash(PlatformServices &services, const std::vector<RowRef> &rows)
 void trashEach(PlatformServices &services, const std::vector<RowRef> &rows, TrashOutcome &outcome)
 {
     for (const RowRef &row : rows) {
+        // Looked at just before acting: the trash would take a whole folder.
+        if (const QString cause = notAFileCause(row.path); !cause.isEmpty()) {
+            outcome.failures.push_back({row.path, trashRefusal(row.path, cause)});
+            continue;
+        }
         QString reason;
         if (services.moveToTrash(row.path, &reason))
             ++outcome.trashed;

@@ -29,6 +29,11 @@ QString trashQuestion(qsizetype count, const QByteArray &firstPath)
         .arg(path);
 }
 
+QString trashRefusal(const QByteArray &path, const QString &cause)
+{
+    return QStringLiteral("Cannot move %1 to the trash: %2").arg(QString::fromLocal8Bit(path), cause);
+}
+
 QString trashFailureMessage(const std::vector<PathFailure> &failures)
 {
     const auto count = static_cast<qsizetype>(failures.size());

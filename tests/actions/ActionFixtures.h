@@ -4,9 +4,12 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <memory>
 #include <set>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +47,34 @@ inline bool exists(const QByteArray &path)
 {
     struct stat info;
     return ::lstat(path.constData(), &info) == 0;
+}
+
+/// A fresh folder on another file system than the temporary folder (/dev/shm
+/// is a tmpfs), or null when this machine has none.
+inline std::unique_ptr<QTemporaryDir> folderOnAnotherFileSystem()
+{
+    struct stat tmp, shm;
+    if (::stat(QFile::encodeName(QDir::tempPath()).constData(), &tmp) != 0
+        || ::stat("/dev/shm", &shm) != 0 || tmp.st_dev == shm.st_dev)
+        return nullptr;
+    auto dir = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/dunmarrow-test-XXXXXX"));
+    return dir->isValid() ? std::move(dir) : nullptr;
+}
+
+/// Every name in a folder, hidden ones and names that are not UTF-8 included.
+inline QByteArrayList namesIn(const QByteArray &folder)
+{
+    QByteArrayList names;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return {"(cannot list " + folder + ")"};
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(dir);
+    return names;
 }
 
 /// A checkable result list with one row per path; rows at the 1-based

@@ -1,10 +1,11 @@
 #include "ActionFixtures.h"
 #include "actions/FileMover.h"
+#include "search/ProcessSetup.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -28,21 +29,11 @@ private:
         return path;
     }
 
-    static bool noTemporaryIn(const QByteArray &folder)
-    {
-        return QDir(QFile::decodeName(folder))
-            .entryList({QStringLiteral(".dunmarrow-move-*")}, QDir::Files | QDir::Hidden)
-            .isEmpty();
-    }
-
 private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        struct stat tmp, shm;
-        if (::stat(QFile::encodeName(m_home.path()).constData(), &tmp) == 0
-            && ::stat("/dev/shm", &shm) == 0 && tmp.st_dev != shm.st_dev)
-            m_other = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/dunmarrow-test-XXXXXX"));
+        m_other = folderOnAnotherFileSystem();
     }
 
     void targetPath_data()
@@ -109,13 +100,14 @@ private slots:
         QVERIFY2(moveFileInto(source, folder, &reason), qPrintable(reason));
         const QByteArray target = folder + '/' + name;
         QVERIFY(!exists(source));
-        QCOMPARE(readFile(target), content);
-        struct stat landed;
+        struct stat landed; // before reading it, which moves its access time
         QCOMPARE(::stat(target.constData(), &landed), 0);
+        QCOMPARE(readFile(target), content);
         QCOMPARE(landed.st_mode & 07777, 0640u);
         QCOMPARE(landed.st_mtim.tv_sec, times[1].tv_sec);
         QCOMPARE(landed.st_mtim.tv_nsec, times[1].tv_nsec);
-        QVERIFY(noTemporaryIn(folder));
+        QCOMPARE(landed.st_atim.tv_sec, times[0].tv_sec);
+        QCOMPARE(namesIn(folder), QByteArrayList{name});
         ::unlink(target.constData()); // QDir cannot remove names that are not UTF-8
     }
 
@@ -148,21 +140,88 @@ private slots:
         QCOMPARE(readFile(target), QByteArray("already there"));
         if (!sourceIsTarget)
             QCOMPARE(readFile(source), QByteArray("the mover's"));
-        QVERIFY(noTemporaryIn(folder));
+        QCOMPARE(namesIn(folder), QByteArrayList{"same.txt"});
         ::unlink(target.constData());
     }
 
-    void vanishedSourceFails()
+    // The text names what is at fault: the file, or the chosen folder (never
+    // the file for the folder's fault).
+    void failuresNameWhatIsAtFault_data()
     {
-        const QByteArray source = dir("vanish") + "/gone.txt";
+        QTest::addColumn<bool>("sourceThere");
+        QTest::addColumn<bool>("folderThere");
+        QTest::newRow("source gone") << false << true;
+        QTest::newRow("folder gone") << true << false;
+    }
+
+    void failuresNameWhatIsAtFault()
+    {
+        QFETCH(bool, sourceThere);
+        QFETCH(bool, folderThere);
+        const QByteArray source = dir("fault") + "/file.txt";
+        const QByteArray folder = folderThere ? dir("fault-to") : dir("fault") + "/no-such-folder";
+        if (sourceThere)
+            QVERIFY(writeFile(source, "stays"));
         QString reason;
-        QVERIFY(!moveFileInto(source, dir("vanish-to"), &reason));
-        QVERIFY2(reason.contains(QFile::decodeName(source)), qPrintable(reason));
-        QVERIFY(!exists(dir("vanish-to") + "/gone.txt"));
+        QVERIFY(!moveFileInto(source, folder, &reason));
+        const QString named = QFile::decodeName(sourceThere ? folder : source);
+        QVERIFY2(reason.contains(named), qPrintable(reason));
+        if (sourceThere) {
+            QVERIFY2(!reason.contains(QFile::decodeName(source)), qPrintable(reason));
+            QCOMPARE(readFile(source), QByteArray("stays"));
+        }
+    }
+
+    // Only a regular file or a symbolic link is moved; a link moves as itself,
+    // and what it points to stays. A folder, a pipe or a device at a row's path stays.
+    void onlyFilesAndLinksMove_data()
+    {
+        QTest::addColumn<bool>("acrossFileSystems");
+        QTest::addColumn<QByteArray>("kind");
+        for (const bool across : {false, true}) {
+            const char *where = across ? " across file systems" : " on one file system";
+            for (const char *kind : {"folder", "named pipe", "link"})
+                QTest::newRow(QByteArray(kind + QByteArray(where)).constData()) << across << QByteArray(kind);
+        }
+    }
+
+    void onlyFilesAndLinksMove()
+    {
+        QFETCH(bool, acrossFileSystems);
+        QFETCH(QByteArray, kind);
+        if (acrossFileSystems && !m_other)
+            QSKIP("/dev/shm is on the same file system as the temporary folder here");
+        const QByteArray from = dir(acrossFileSystems ? "kinds-far" : "kinds-near");
+        const QByteArray folder = acrossFileSystems ? QFile::encodeName(m_other->path()) : dir("kinds-to");
+        const QByteArray source = from + "/thing", pointee = from + "/pointee";
+        QVERIFY(writeFile(pointee, "pointed at"));
+        if (kind == "folder")
+            QCOMPARE(::mkdir(source.constData(), 0755), 0);
+        else if (kind == "named pipe")
+            QCOMPARE(::mkfifo(source.constData(), 0644), 0);
+        else
+            QCOMPARE(::symlink("pointee", source.constData()), 0);
+        QString reason;
+        const bool moved = moveFileInto(source, folder, &reason);
+        QCOMPARE(moved, kind == "link");
+        if (moved) {
+            char value[64] = {};
+            QVERIFY(::readlink((folder + "/thing").constData(), value, sizeof value - 1) > 0);
+            QCOMPARE(QByteArray(value), QByteArray("pointee"));
+            QVERIFY(!exists(source));
+            QCOMPARE(readFile(pointee), QByteArray("pointed at"));
+            QCOMPARE(::unlink((folder + "/thing").constData()), 0);
+        } else {
+            QVERIFY2(reason.contains(QFile::decodeName(source)) && reason.contains(kind), qPrintable(reason));
+            QVERIFY(exists(source));
+        }
+        QVERIFY(namesIn(folder).isEmpty());
+        QVERIFY(QDir(QFile::decodeName(from)).removeRecursively());
     }
 
     // A copy that cannot fully land (here: a file-size limit) must leave the
-    // source alone and no temporary behind. Runs in a child so the limit stays there.
+    // source alone and nothing behind, and say why. Runs in a child so the
+    // limit stays there; the child sets itself up as the programs do.
     void failedCopyKeepsSource()
     {
         if (!m_other)
@@ -174,20 +233,20 @@ private slots:
         const pid_t child = ::fork();
         QVERIFY(child >= 0);
         if (child == 0) {
-            ::signal(SIGXFSZ, SIG_IGN);
+            prepareProcess();
             const struct rlimit limit = {64 * 1024, 64 * 1024};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             QString reason;
             const bool moved = moveFileInto(source, folder, &reason);
-            ::_exit(moved ? 0 : (reason.contains(QStringLiteral("large")) ? 1 : 2));
+            const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+            ::_exit(moved ? 0 : (reason.contains(tooLarge) ? 1 : 2));
         }
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 1);
         QCOMPARE(readFile(source), content);
-        QVERIFY(!exists(folder + "/large.bin"));
-        QVERIFY(noTemporaryIn(folder));
+        QVERIFY(namesIn(folder).isEmpty());
     }
 };
 

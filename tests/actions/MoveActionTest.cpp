@@ -51,23 +51,29 @@ private slots:
     }
 
     // Rows of files that stayed keep their place; a vanished file's row leaves,
-    // since nothing is at its path any more. Each failure is reported once, naming its path.
+    // since nothing is at its path any more; a folder now at a row's path stays
+    // where it is. Each failure is reported once, naming its path.
     void rowsLeaveExactlyWhenTheirFileIsGone()
     {
         const QByteArray taken = file("taken");
         const QByteArray vanished = file("vanished");
         const QByteArray fine = file("fine");
         const QByteArray sameName = file("fine", "other");
+        const QByteArray nowAFolder = file("folder");
         writeFile(inTarget("taken"), "occupant");
         ::unlink(vanished.constData());
-        auto list = makeList({taken, vanished, fine, sameName}, {1, 2, 3, 4});
-        QByteArrayList reported;
+        QVERIFY(::unlink(nowAFolder.constData()) == 0 && ::mkdir(nowAFolder.constData(), 0755) == 0);
+        auto list = makeList({taken, vanished, fine, sameName, nowAFolder}, {1, 2, 3, 4, 5});
+        QList<PathFailure> reported;
         const MoveOutcome outcome = moveCheckedToFolder(
-            *list, m_target, {}, [&](const PathFailure &f) { reported << f.path; });
-        QCOMPARE(reported, (QByteArrayList{taken, vanished, sameName}));
+            *list, m_target, {}, [&](const PathFailure &f) { reported << f; });
+        QCOMPARE(reported.size(), 4);
+        QCOMPARE(reported[3].path, nowAFolder);
+        QVERIFY2(reported[3].reason.contains("folder, not a file"), qPrintable(reported[3].reason));
         QCOMPARE(outcome.moved, 1);
-        QCOMPARE(rowsOf(*list), (QByteArrayList{taken, sameName}));
-        QVERIFY(list->checked(1) && list->checked(2));
+        QCOMPARE(rowsOf(*list), (QByteArrayList{taken, sameName, nowAFolder}));
+        QVERIFY(list->checked(1) && list->checked(2) && list->checked(3));
+        QVERIFY(!exists(inTarget("folder")));
         QCOMPARE(readFile(inTarget("taken")), QByteArray("occupant"));
         QCOMPARE(readFile(taken), QByteArray("taken"));
         QCOMPARE(readFile(inTarget("fine")), QByteArray("fine"));

@@ -156,29 +156,33 @@ private slots:
         QCOMPARE(rowsOf(*list), paths);
     }
 
-    // A file that stays keeps its row; one that had vanished loses its row;
-    // both are named in one message after the list is updated.
+    // A file that stays keeps its row; one that had vanished loses its row; a
+    // folder now at a row's path is not taken; all are named in one message
+    // after the list is updated.
     void filesThatCouldNotGoAreNamedInOneMessage()
     {
         const QByteArray stays = file("stays"), goes = file("goes"), vanished = file("vanished");
+        const QByteArray folder = file("folder");
         ::unlink(vanished.constData());
+        QVERIFY(::unlink(folder.constData()) == 0 && ::mkdir(folder.constData(), 0755) == 0);
         m_services.trashBehaviour = [&](const QByteArray &path, QString *reason) {
             if (path != stays)
                 return trashFile(path, reason);
             *reason = QStringLiteral("no trash on this file system");
             return false;
         };
-        auto list = makeList({stays, goes, vanished}, {1, 2, 3});
+        auto list = makeList({stays, goes, vanished, folder}, {1, 2, 3, 4});
         m_services.messageAnswers.enqueue(PlatformServices::Yes);
         const TrashOutcome outcome = sendCheckedToTrash(*list, m_services, {});
-        QCOMPARE(outcome.failures.size(), 2u);
-        QCOMPARE(rowsOf(*list), QByteArrayList{stays});
-        QVERIFY(exists(stays));
+        QCOMPARE(outcome.failures.size(), 3u);
+        QCOMPARE(rowsOf(*list), (QByteArrayList{stays, folder}));
+        QVERIFY(exists(stays) && exists(folder));
         const auto messages = m_services.of(QStringLiteral("message"));
         QCOMPARE(messages.size(), 2);
         QCOMPARE(messages[1].style, int(PlatformServices::Exclamation));
         QVERIFY(messages[1].text.contains(QFile::decodeName(stays)));
         QVERIFY(messages[1].text.contains(QFile::decodeName(vanished)));
+        QVERIFY(messages[1].text.contains(QFile::decodeName(folder) + " to the trash: it is a folder"));
         QVERIFY(!messages[1].text.contains(QFile::decodeName(goes)));
     }
 };

@@ -1,0 +1,147 @@
+#include "FileCopy.h"
+
+#include "MoveHooks.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+/// One copy_file_range call at most; small enough that a test can stop a
+/// copy in its middle, large enough that the kernel does the work in bulk.
+constexpr size_t kernelPiece = 16 << 20;
+
+/// Copies ranges of one file, in the kernel until a file system refuses.
+class RangeCopier final
+{
+public:
+    RangeCopier(int in, int out) : m_in(in), m_out(out) {}
+
+    /// Copies [offset, offset + length); 0, or an errno. Stops early at the source's end.
+    int copy(off_t offset, off_t length)
+    {
+        while (length > 0) {
+            const ssize_t n = piece(offset, length);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return errno;
+            if (n == 0)
+                return 0;
+            offset += n;
+            length -= n;
+            if (MoveHooks::afterPiece)
+                MoveHooks::afterPiece();
+        }
+        return 0;
+    }
+
+private:
+    ssize_t piece(off_t offset, off_t length)
+    {
+        if (m_inKernel) {
+            off_t from = offset, to = offset;
+            const size_t wanted = size_t(std::min<off_t>(length, off_t(kernelPiece)));
+            const ssize_t n = ::copy_file_range(m_in, &from, m_out, &to, wanted, 0);
+            if (n >= 0 || (errno != EXDEV && errno != EINVAL && errno != ENOSYS
+                           && errno != EOPNOTSUPP && errno != EBADF))
+                return n;
+            m_inKernel = false; // a refused call wrote nothing
+        }
+        return throughBuffer(offset, length);
+    }
+
+    ssize_t throughBuffer(off_t offset, off_t length)
+    {
+        static thread_local std::array<char, 1 << 20> buffer;
+        const size_t wanted = size_t(std::min<off_t>(length, off_t(buffer.size())));
+        const ssize_t n = ::pread(m_in, buffer.data(), wanted, offset);
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t written = ::pwrite(m_out, buffer.data() + done, size_t(n - done), offset + done);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written == 0)
+                errno = EIO; // cannot happen on a regular file; never loop on it
+            if (written <= 0)
+                return -1;
+            done += written;
+        }
+        return n;
+    }
+
+    int m_in;
+    int m_out;
+    bool m_inKernel = true;
+};
+
+/// Copies each extended attribute that the target takes; the rest are left.
+void keepExtendedAttributes(int in, int out)
+{
+    const ssize_t listSize = ::flistxattr(in, nullptr, 0);
+    if (listSize <= 0)
+        return;
+    std::vector<char> names(size_t(listSize) + 1, '\0');
+    if (::flistxattr(in, names.data(), names.size() - 1) < 0)
+        return;
+    std::vector<char> value;
+    for (const char *name = names.data(); *name; name += std::strlen(name) + 1) {
+        const ssize_t size = ::fgetxattr(in, name, nullptr, 0);
+        if (size < 0)
+            continue;
+        value.resize(size_t(size) + 1);
+        const ssize_t got = ::fgetxattr(in, name, value.data(), value.size());
+        if (got >= 0)
+            ::fsetxattr(out, name, value.data(), size_t(got), 0);
+    }
+}
+
+} // namespace
+
+int copyKeepingHoles(int in, int out, off_t size)
+{
+    RangeCopier copier(in, out);
+    for (off_t at = 0; at < size;) {
+        off_t data = ::lseek(in, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            break; // only a hole is left
+        off_t hole = data < 0 ? size : ::lseek(in, data, SEEK_HOLE);
+        if (data < 0)
+            data = at; // holes cannot be found here: everything counts as data
+        if (hole < 0 || hole > size)
+            hole = size;
+        if (data >= size)
+            break;
+        if (const int error = copier.copy(data, hole - data))
+            return error;
+        at = hole;
+    }
+    return ::ftruncate(out, size) == 0 ? 0 : errno;
+}
+
+int keepAttributes(int in, const struct stat &from, int out)
+{
+    // The owner first: a change of owner clears set-id bits and file capabilities.
+    if (::fchown(out, from.st_uid, from.st_gid) != 0)
+        (void)::fchown(out, uid_t(-1), from.st_gid);
+    struct stat now;
+    if (::fstat(out, &now) != 0)
+        return errno;
+    mode_t mode = from.st_mode & 07777;
+    if (now.st_uid != from.st_uid)
+        mode &= ~mode_t(S_ISUID);
+    if (now.st_gid != from.st_gid)
+        mode &= ~mode_t(S_ISGID);
+    // Then the ACLs with the other attributes, and the mode after them, whose
+    // group bits are the ACL's mask, so both end as the source has them.
+    keepExtendedAttributes(in, out);
+    if (::fchmod(out, mode) != 0)
+        return errno;
+    const struct timespec times[2] = {from.st_atim, from.st_mtim};
+    return ::futimens(out, times) == 0 ? 0 : errno;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+/// Copies the first `size` bytes of the open file `in` into the empty file
+/// `out`, keeping holes: only the ranges that hold data are copied (in the
+/// kernel where both file systems allow it), then `out` is given its full size.
+/// A source that ends early is copied as far as it goes. Returns 0 or an errno.
+int copyKeepingHoles(int in, int out, off_t size);
+
+/// Gives `out` what `from` (the stat of `in`) says of the source, as `mv`
+/// across file systems does: owner and group where permitted (the set-user-id
+/// or set-group-id bit is dropped with an owner or group that could not be
+/// kept), the extended attributes with the ACLs where the target takes them,
+/// then the mode and the access and modification times. Returns 0 or the
+/// errno of a mode or time that could not be set; a lost attribute is no failure.
+int keepAttributes(int in, const struct stat &from, int out);

@@ -1,0 +1,8 @@
+#include "MoveHooks.h"
+
+namespace MoveHooks {
+
+std::function<void()> afterPiece;
+std::function<void()> beforeRemoval;
+
+} // namespace MoveHooks

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "UniqueFd.h"
+
+#include <QByteArray>
+
+/// The copy that a move writes into the chosen folder. It has no name until
+/// it is complete (an unnamed O_TMPFILE file), so a crash or a kill at any
+/// moment leaves nothing in the folder. Only on a file system without unnamed
+/// files does it live under a hidden temporary name, removed on every way out
+/// that the process survives.
+class TargetFile final
+{
+public:
+    TargetFile() = default;
+    TargetFile(const TargetFile &) = delete;
+    TargetFile &operator=(const TargetFile &) = delete;
+    ~TargetFile();
+
+    /// Creates the file in the folder, open for writing, readable by this
+    /// process only until the move gives it the source's owner and mode. 0 or an errno.
+    int create(const QByteArray &folder);
+    /// The open file.
+    int fd() const { return m_fd.get(); }
+    /// Gives the complete file its name, never replacing anything: EEXIST when
+    /// the name is taken. 0 or an errno.
+    int place(const QByteArray &target);
+    /// Removes the placed file again, but only while the path still names this
+    /// very file; true when it is gone.
+    bool takeBack(const QByteArray &target) const;
+
+private:
+    int createNamed(const QByteArray &folder);
+    int placeUnnamed(const QByteArray &target) const;
+    int placeNamed(const QByteArray &target);
+
+    UniqueFd m_fd;
+    QByteArray m_temporary; ///< the hidden name, only where unnamed files are not supported
+    bool m_placed = false;
+};

@@ -1,0 +1,342 @@
+#include "ActionFixtures.h"
+#include "UnprivilegedProgram.h"
+#include "actions/FileMover.h"
+#include "actions/MoveHooks.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QtEndian>
+#include <QTest>
+#include <csignal>
+#include <cstdio>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+
+using namespace ActionFixtures;
+
+namespace {
+
+constexpr uid_t nobody = 65534;
+
+/// A POSIX ACL as the kernel stores it: the owner rw, user 1000 r, the group
+/// r, mask r, others nothing (so it goes with mode 0640).
+QByteArray aclGrantingUser1000()
+{
+    const auto entry = [](quint16 tag, quint16 perm, quint32 id) {
+        QByteArray bytes(8, '\0');
+        qToLittleEndian(tag, bytes.data());
+        qToLittleEndian(perm, bytes.data() + 2);
+        qToLittleEndian(id, bytes.data() + 4);
+        return bytes;
+    };
+    QByteArray acl(4, '\0');
+    qToLittleEndian(quint32(2), acl.data());
+    return acl + entry(0x01, 6, ~0u) + entry(0x02, 4, 1000) + entry(0x04, 4, ~0u)
+           + entry(0x10, 4, ~0u) + entry(0x20, 0, ~0u);
+}
+
+QByteArray attribute(const QByteArray &path, const char *name)
+{
+    char value[256];
+    const ssize_t n = ::lgetxattr(path.constData(), name, value, sizeof value);
+    return n < 0 ? QByteArray() : QByteArray(value, n);
+}
+
+} // namespace
+
+/// Moves to another file system: what must survive the copy, and what must
+/// never be left behind or lost whatever happens on the way.
+class CrossDeviceMoveTest final : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<QTemporaryDir> m_other;
+    QByteArray m_from;
+    QByteArray m_to;
+
+    QByteArray source(const QByteArray &content)
+    {
+        const QByteArray path = m_from + "/file.bin";
+        writeFile(path, content);
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        m_other = folderOnAnotherFileSystem();
+        if (!m_other)
+            QSKIP("/dev/shm is on the same file system as the temporary folder here");
+    }
+
+    void init()
+    {
+        m_from = QFile::encodeName(m_home.path()) + "/from";
+        m_to = QFile::encodeName(m_other->path()) + "/to";
+        QVERIFY(::mkdir(m_from.constData(), 0755) == 0 && ::mkdir(m_to.constData(), 0755) == 0);
+    }
+
+    void cleanup()
+    {
+        MoveHooks::afterPiece = nullptr;
+        MoveHooks::beforeRemoval = nullptr;
+        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QFile::decodeName(m_from),
+                                                 QFile::decodeName(m_to)});
+    }
+
+    // Another program changes the source between the copy and its removal:
+    // the source must stay with its new content and the copy with the old.
+    void aChangedSourceStays_data()
+    {
+        QTest::addColumn<QByteArray>("change");
+        QTest::newRow("saved anew by rename") << QByteArray("rename");
+        QTest::newRow("edited in place") << QByteArray("edit");
+        QTest::newRow("edited in place, size and time put back") << QByteArray("edit back");
+    }
+
+    void aChangedSourceStays()
+    {
+        QFETCH(QByteArray, change);
+        const QByteArray path = source("old version");
+        MoveHooks::beforeRemoval = [&] {
+            struct stat before;
+            ::stat(path.constData(), &before);
+            if (change == "rename") {
+                writeFile(m_from + "/.file.bin.new", "the new version");
+                ::rename((m_from + "/.file.bin.new").constData(), path.constData());
+                return;
+            }
+            const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+            ::pwrite(fd, change == "edit" ? "NEW version!" : "NEW version", change == "edit" ? 12 : 11, 0);
+            if (change == "edit back") {
+                const struct timespec times[2] = {before.st_atim, before.st_mtim};
+                ::futimens(fd, times);
+            }
+            ::close(fd);
+        };
+        QString reason;
+        QVERIFY(!moveFileInto(path, m_to, &reason));
+        QVERIFY2(reason.contains("changed while it was being moved"), qPrintable(reason));
+        QVERIFY(readFile(path) != "old version");
+        QCOMPARE(readFile(m_to + "/file.bin"), QByteArray("old version"));
+    }
+
+    // Root moving other users' files keeps their owner, group, set-id bits,
+    // private modes, ACLs and other extended attributes.
+    void ownerModeAndAttributesStay_data()
+    {
+        QTest::addColumn<uint>("mode");
+        QTest::addColumn<bool>("withAttributes");
+        QTest::newRow("set-user-id program") << 04755u << false;
+        QTest::newRow("private file") << 0600u << false;
+        QTest::newRow("set-group-id, ACL and attribute") << 02640u << true;
+    }
+
+    void ownerModeAndAttributesStay()
+    {
+        QFETCH(uint, mode);
+        QFETCH(bool, withAttributes);
+        if (::geteuid() != 0)
+            QSKIP("needs root to give the file another owner");
+        const QByteArray path = source("owned by nobody");
+        QVERIFY(::chown(path.constData(), nobody, nobody) == 0 && ::chmod(path.constData(), mode) == 0);
+        const QByteArray acl = aclGrantingUser1000();
+        if (withAttributes
+            && (::setxattr(path.constData(), "user.origin", "scan", 4, 0) != 0
+                || ::setxattr(path.constData(), "system.posix_acl_access", acl.constData(), acl.size(), 0) != 0))
+            QSKIP("the temporary folder's file system takes no ACLs or user attributes");
+        QString reason;
+        QVERIFY2(moveFileInto(path, m_to, &reason), qPrintable(reason));
+        const QByteArray moved = m_to + "/file.bin";
+        struct stat landed;
+        QCOMPARE(::stat(moved.constData(), &landed), 0);
+        QCOMPARE(landed.st_uid, nobody);
+        QCOMPARE(landed.st_gid, nobody);
+        QCOMPARE(landed.st_mode & 07777, mode);
+        const bool targetTakesThem = ::setxattr(m_to.constData(), "user.probe", "1", 1, 0) == 0;
+        if (withAttributes && targetTakesThem) {
+            QCOMPARE(attribute(moved, "user.origin"), QByteArray("scan"));
+            QCOMPARE(attribute(moved, "system.posix_acl_access"), acl);
+        }
+    }
+
+    // A move as an ordinary user: what this user may not do is found out before
+    // anything is copied, named with the folder at fault, and never leaves the
+    // file in two places; an owner that cannot be kept takes the set-id bits along.
+    void unprivilegedMove_data()
+    {
+        QTest::addColumn<uint>("fromMode");
+        QTest::addColumn<uid_t>("fromOwner");
+        QTest::addColumn<uid_t>("fileOwner");
+        QTest::addColumn<uid_t>("toOwner");
+        QTest::addColumn<bool>("lockAfterCopy");
+        QTest::addColumn<QByteArray>("faultyFolder"); // "from", "to" or empty for a move
+        QTest::addColumn<QByteArray>("says");
+        QTest::newRow("source folder not writable") << 0755u << 0u << nobody << nobody << false << QByteArray("from") << QByteArray("Permission denied");
+        QTest::newRow("shared folder, another's file") << 01777u << 0u << 0u << nobody << false << QByteArray("from") << QByteArray("owner");
+        QTest::newRow("target folder not writable") << 0755u << nobody << nobody << 0u << false << QByteArray("to") << QByteArray("Permission denied");
+        QTest::newRow("removal refused after the copy") << 0755u << nobody << nobody << nobody << true << QByteArray("from") << QByteArray("taken back");
+        QTest::newRow("another's set-user-id file") << 0755u << nobody << 0u << nobody << false << QByteArray() << QByteArray();
+    }
+
+    void unprivilegedMove()
+    {
+        QFETCH(uint, fromMode);
+        QFETCH(uid_t, fromOwner);
+        QFETCH(uid_t, fileOwner);
+        QFETCH(uid_t, toOwner);
+        QFETCH(bool, lockAfterCopy);
+        QFETCH(QByteArray, faultyFolder);
+        QFETCH(QByteArray, says);
+        if (::geteuid() != 0)
+            QSKIP("needs root to run the helper as an unprivileged user");
+        const QByteArray path = source("content");
+        QVERIFY(::chmod(QFile::encodeName(m_home.path()).constData(), 0755) == 0
+                && ::chmod(QFile::encodeName(m_other->path()).constData(), 0755) == 0
+                && ::chown(m_from.constData(), fromOwner, fromOwner) == 0
+                && ::chmod(m_from.constData(), fromMode) == 0
+                && ::chown(path.constData(), fileOwner, fileOwner) == 0
+                && ::chmod(path.constData(), 04755) == 0
+                && ::chown(m_to.constData(), toOwner, toOwner) == 0);
+        const UnprivilegedProgram self(QCoreApplication::applicationFilePath());
+        QProcess helper;
+        helper.start(QStringLiteral("setpriv"),
+                     {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                      QStringLiteral("--clear-groups"), self.path(), QStringLiteral("--move-helper"),
+                      QFile::decodeName(path), QFile::decodeName(m_to),
+                      lockAfterCopy ? QStringLiteral("lock") : QStringLiteral("-")});
+        QVERIFY(helper.waitForFinished(30000));
+        const QString reason = QString::fromLocal8Bit(helper.readAllStandardOutput());
+        QCOMPARE(helper.exitCode(), faultyFolder.isEmpty() ? 0 : 1);
+        const QByteArray moved = m_to + "/file.bin";
+        if (faultyFolder.isEmpty()) {
+            struct stat landed;
+            QCOMPARE(::stat(moved.constData(), &landed), 0);
+            QCOMPARE(landed.st_uid, nobody);
+            QCOMPARE(landed.st_mode & 07777, 0755u);
+            QVERIFY(!exists(path));
+            return;
+        }
+        const QByteArray folder = faultyFolder == "from" ? m_from : m_to;
+        QVERIFY2(reason.contains(QFile::decodeName(folder) + ':') && reason.contains(says), qPrintable(reason));
+        QCOMPARE(reason.contains("taken back"), lockAfterCopy); // else found out before copying
+        QCOMPARE(readFile(path), QByteArray("content"));
+        QVERIFY(namesIn(m_to).isEmpty());
+    }
+
+    // A sparse file keeps its holes, so it fits where its blocks fit; a file
+    // whose blocks do not fit is refused before a byte is written.
+    void sparseFileOntoSmallFileSystem_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("dataEach");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("1 GiB, a few KiB of data") << (qint64(1) << 30) << qint64(3000) << true;
+        QTest::newRow("80 MiB of data") << (qint64(80) << 20) << (qint64(80) << 20) << false;
+    }
+
+    void sparseFileOntoSmallFileSystem()
+    {
+        QFETCH(qint64, size);
+        QFETCH(qint64, dataEach);
+        QFETCH(bool, fits);
+        const QByteArray small = QFile::encodeName(m_home.path()) + "/small";
+        ::mkdir(small.constData(), 0755);
+        if (::mount("tmpfs", small.constData(), "tmpfs", 0, "size=64m") != 0)
+            QSKIP(qPrintable(QStringLiteral("cannot mount a 64 MiB tmpfs here: %1")
+                                 .arg(QString::fromLocal8Bit(std::strerror(errno)))));
+        const auto unmount = qScopeGuard([&] { ::umount2(small.constData(), MNT_DETACH); });
+        const QByteArray path = source({});
+        const QByteArray piece(qsizetype(dataEach), 'd');
+        const QList<qint64> at = fits ? QList<qint64>{0, size / 2, size - dataEach} : QList<qint64>{0};
+        const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+        for (const qint64 offset : at)
+            QCOMPARE(::pwrite(fd, piece.constData(), piece.size(), offset), piece.size());
+        QCOMPARE(::ftruncate(fd, size), 0);
+        ::close(fd);
+
+        QString reason;
+        QCOMPARE(moveFileInto(path, small, &reason), fits);
+        if (!fits) {
+            QVERIFY2(reason.contains("not enough free space") && reason.contains(QFile::decodeName(small)),
+                     qPrintable(reason));
+            QCOMPARE(QFileInfo(QFile::decodeName(path)).size(), size);
+            QVERIFY(namesIn(small).isEmpty());
+            return;
+        }
+        const QByteArray moved = small + "/file.bin";
+        struct stat landed;
+        QCOMPARE(::stat(moved.constData(), &landed), 0);
+        QCOMPARE(qint64(landed.st_size), size);
+        QVERIFY2(landed.st_blocks * 512 < 1024 * 1024, "the holes were filled in");
+        const int in = ::open(moved.constData(), O_RDONLY | O_CLOEXEC);
+        QByteArray back(piece.size() + 1, 'x');
+        for (const qint64 offset : at) {
+            const qsizetype wanted = offset + back.size() > size ? piece.size() : back.size();
+            QCOMPARE(::pread(in, back.data(), wanted, offset), wanted);
+            QCOMPARE(back.left(piece.size()), piece);
+            if (wanted > piece.size())
+                QCOMPARE(back.at(piece.size()), '\0');
+        }
+        ::close(in);
+    }
+
+    // A kill in the middle of the copy leaves the target folder as it was.
+    void killMidCopyLeavesNothing()
+    {
+        const QByteArray path = source(QByteArray(20 << 20, 'k'));
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            MoveHooks::afterPiece = [&] {
+                if (::write(ready[1], "!", 1) == 1)
+                    for (;;)
+                    ::pause();
+            };
+            ::_exit(moveFileInto(path, m_to, nullptr) ? 0 : 1);
+        }
+        ::close(ready[1]);
+        char signal = 0;
+        const ssize_t got = ::read(ready[0], &signal, 1);
+        ::close(ready[0]);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QCOMPARE(got, 1); // else the child ended before it copied anything
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(namesIn(m_to), QByteArrayList{});
+        QCOMPARE(QFileInfo(QFile::decodeName(path)).size(), qint64(20 << 20));
+    }
+};
+
+/// Moves one file as whoever started it; "lock" closes the source's folder
+/// between the copy and the removal. Prints the reason; exit 0 moved, 1 refused.
+static int moveHelper(const char *path, const char *folder, bool lock)
+{
+    const QByteArray source(path);
+    if (lock)
+        MoveHooks::beforeRemoval = [&] { ::chmod(folderOf(source).constData(), 0555); };
+    QString reason;
+    const bool moved = moveFileInto(source, QByteArray(folder), &reason);
+    std::printf("%s\n", qPrintable(reason));
+    return moved ? 0 : 1;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 5 && QByteArray(argv[1]) == "--move-helper")
+        return moveHelper(argv[2], argv[3], QByteArray(argv[4]) == "lock");
+    QCoreApplication app(argc, argv);
+    CrossDeviceMoveTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "CrossDeviceMoveTest.moc"
