@@ -7,9 +7,9 @@
 #include "FakePlatformServices.h"
 #include "MemorySettingsStore.h"
 #include "results/ReportListModel.h"
-#include "shell/Form1.h"
-#include "shell/MainWindow.h"
-#include "shell/SkinLayer.h"
+#include "window/Form1.h"
+#include "window/MainWindow.h"
+#include "window/SkinLayer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

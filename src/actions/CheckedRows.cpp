@@ -1,4 +1,4 @@
-#include "CheckedRows.h"
+#include "actions/CheckedRows.h"
 
 #include "results/ReportListModel.h"
 

@@ -1,11 +1,11 @@
-#include "CrossDeviceMove.h"
+#include "actions/CrossDeviceMove.h"
 
-#include "FileCopy.h"
-#include "FileKind.h"
-#include "FileMover.h"
-#include "MoveHooks.h"
-#include "MoveReasons.h"
-#include "TargetFile.h"
+#include "actions/FileCopy.h"
+#include "actions/FileKind.h"
+#include "actions/FileMover.h"
+#include "actions/MoveHooks.h"
+#include "actions/MoveReasons.h"
+#include "actions/TargetFile.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,6 +1,6 @@
-#include "FileCopy.h"
+#include "actions/FileCopy.h"
 
-#include "MoveHooks.h"
+#include "actions/MoveHooks.h"
 
 #include <algorithm>
 #include <array>

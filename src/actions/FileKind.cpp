@@ -1,4 +1,4 @@
-#include "FileKind.h"
+#include "actions/FileKind.h"
 
 #include <sys/stat.h>
 

@@ -1,8 +1,8 @@
-#include "FileMover.h"
+#include "actions/FileMover.h"
 
-#include "CrossDeviceMove.h"
-#include "FileKind.h"
-#include "MoveReasons.h"
+#include "actions/CrossDeviceMove.h"
+#include "actions/FileKind.h"
+#include "actions/MoveReasons.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "GioTrash.h"
+#include "actions/GioTrash.h"
 
-#include "TrashTexts.h"
+#include "actions/TrashTexts.h"
 
 // Qt's "signals" keyword clashes with a member name in the GIO headers.
 #pragma push_macro("signals")

@@ -1,4 +1,4 @@
-#include "GoneRows.h"
+#include "actions/GoneRows.h"
 
 #include "results/ReportListModel.h"
 

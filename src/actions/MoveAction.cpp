@@ -1,7 +1,7 @@
-#include "MoveAction.h"
+#include "actions/MoveAction.h"
 
-#include "FileMover.h"
-#include "GoneRows.h"
+#include "actions/FileMover.h"
+#include "actions/GoneRows.h"
 #include "results/ReportListModel.h"
 
 #include <QFile>

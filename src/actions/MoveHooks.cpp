@@ -1,4 +1,4 @@
-#include "MoveHooks.h"
+#include "actions/MoveHooks.h"
 
 namespace MoveHooks {
 

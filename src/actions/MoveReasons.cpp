@@ -1,6 +1,6 @@
-#include "MoveReasons.h"
+#include "actions/MoveReasons.h"
 
-#include "FileMover.h"
+#include "actions/FileMover.h"
 
 #include <QLocale>
 #include <cstring>

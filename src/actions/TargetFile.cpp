@@ -1,6 +1,6 @@
-#include "TargetFile.h"
+#include "actions/TargetFile.h"
 
-#include "FileMover.h"
+#include "actions/FileMover.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UniqueFd.h"
+#include "actions/UniqueFd.h"
 
 #include <QByteArray>
 

@@ -1,9 +1,9 @@
-#include "TrashAction.h"
+#include "actions/TrashAction.h"
 
-#include "FileKind.h"
-#include "GoneRows.h"
-#include "TrashTexts.h"
-#include "shell/PlatformServices.h"
+#include "actions/FileKind.h"
+#include "actions/GoneRows.h"
+#include "actions/TrashTexts.h"
+#include "base/PlatformServices.h"
 
 namespace {
 

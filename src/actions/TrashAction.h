@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CheckedRows.h"
+#include "actions/CheckedRows.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "TrashTexts.h"
+#include "actions/TrashTexts.h"
 
 #include <QStringList>
 

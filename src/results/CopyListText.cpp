@@ -1,7 +1,7 @@
-#include "CopyListText.h"
+#include "results/CopyListText.h"
 
-#include "ReportListModel.h"
-#include "RowWalk.h"
+#include "results/ReportListModel.h"
+#include "results/RowWalk.h"
 
 #include <algorithm>
 #include <vector>

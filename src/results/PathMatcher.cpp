@@ -1,4 +1,4 @@
-#include "PathMatcher.h"
+#include "results/PathMatcher.h"
 
 #include <QFile>
 #include <string_view>

@@ -1,7 +1,7 @@
-#include "ReportListModel.h"
+#include "results/ReportListModel.h"
 
-#include "search/SizeText.h"
-#include "shell/Failure.h"
+#include "base/Failure.h"
+#include "engine/SizeText.h"
 
 #include <QFile>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/SizeUnit.h"
 #include "results/TextStore.h"
-#include "search/SizeUnit.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>

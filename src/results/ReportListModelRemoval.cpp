@@ -1,7 +1,7 @@
 // Removing many rows at once, and reclaiming the bytes of removed rows.
-#include "ReportListModel.h"
+#include "results/ReportListModel.h"
 
-#include "shell/Failure.h"
+#include "base/Failure.h"
 
 namespace {
 // Below this much garbage a compaction is not worth its copy.

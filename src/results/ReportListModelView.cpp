@@ -1,5 +1,5 @@
 // What the views see of the list: published rows, check boxes, headers.
-#include "ReportListModel.h"
+#include "results/ReportListModel.h"
 
 int ReportListModel::rowCount(const QModelIndex &parent) const
 {

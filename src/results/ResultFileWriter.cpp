@@ -1,8 +1,8 @@
-#include "ResultFileWriter.h"
+#include "results/ResultFileWriter.h"
 
-#include "ReportListModel.h"
-#include "RowWalk.h"
-#include "shell/Failure.h"
+#include "base/Failure.h"
+#include "results/ReportListModel.h"
+#include "results/RowWalk.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/FileSave.h"
+#include "base/FileSave.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "RowFilters.h"
+#include "results/RowFilters.h"
 
-#include "PathMatcher.h"
-#include "ReportListModel.h"
+#include "results/PathMatcher.h"
+#include "results/ReportListModel.h"
 
 #include <vector>
 

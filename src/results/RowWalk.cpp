@@ -1,6 +1,6 @@
-#include "RowWalk.h"
+#include "results/RowWalk.h"
 
-#include "ReportListModel.h"
+#include "results/ReportListModel.h"
 
 RowWalk::RowWalk(const ReportListModel &list)
     : m_list(list), m_bound(list.count() > 0 ? list.rowId(list.count()) : 0)

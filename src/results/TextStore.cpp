@@ -1,4 +1,4 @@
-#include "TextStore.h"
+#include "results/TextStore.h"
 
 #include <algorithm>
 #include <cstring>

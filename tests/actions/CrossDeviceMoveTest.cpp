@@ -1,7 +1,7 @@
 #include "ActionFixtures.h"
-#include "UnprivilegedProgram.h"
 #include "actions/FileMover.h"
 #include "actions/MoveHooks.h"
+#include "UnprivilegedProgram.h"
 
 #include <QCoreApplication>
 #include <QProcess>

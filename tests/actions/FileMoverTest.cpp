@@ -1,6 +1,6 @@
 #include "ActionFixtures.h"
 #include "actions/FileMover.h"
-#include "search/ProcessSetup.h"
+#include "base/ProcessSetup.h"
 
 #include <QDir>
 #include <QTemporaryDir>

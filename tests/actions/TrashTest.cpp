@@ -1,7 +1,7 @@
 #include "ActionFixtures.h"
-#include "FakePlatformServices.h"
 #include "actions/GioTrash.h"
 #include "actions/TrashAction.h"
+#include "FakePlatformServices.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
+#include "base/Failure.h"
 #include "results/ReportListModel.h"
-#include "shell/Failure.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "WindowFixture.h"
+#include "base/ProcessSetup.h"
 #include "results/ReportListModel.h"
 #include "results/ResultFileWriter.h"
-#include "search/ProcessSetup.h"
 #include "UnprivilegedProgram.h"
+#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/PlatformServices.h"
+#include "base/PlatformServices.h"
 
 #include <QByteArrayList>
 #include <QList>

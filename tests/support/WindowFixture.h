@@ -3,10 +3,10 @@
 #include "FakePlatformServices.h"
 #include "MemorySettingsStore.h"
 #include "results/ReportListModel.h"
-#include "shell/EventPump.h"
-#include "shell/Form1.h"
-#include "shell/MainWindow.h"
-#include "shell/SkinLayer.h"
+#include "window/EventPump.h"
+#include "window/Form1.h"
+#include "window/MainWindow.h"
+#include "window/SkinLayer.h"
 
 #include <QComboBox>
 #include <QDir>

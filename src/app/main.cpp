@@ -1,0 +1,33 @@
+// Dunmarrow finds files by their size. A map of the code is in ARCHITECTURE.md:
+// the engine (search/) walks folders without any window, the result list
+// (results/) holds what it found, actions/ trash and move files, and shell/
+// builds the window, its start-up and the services it talks to the desktop through.
+#include "base/ProcessSetup.h"
+#include "window/Form1.h"
+#include "window/IniSettingsStore.h"
+#include "window/MainWindow.h"
+#include "window/QtPlatformServices.h"
+#include "window/SkinLayer.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    prepareProcess();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Dunmarrow"));
+    QApplication::setQuitOnLastWindowClosed(false); // closing the main window decides
+
+    QtPlatformServices services;
+    IniSettingsStore settings(services);
+    StyleSheetSkinLayer skin;
+    MainWindow window(services, settings, skin);
+    services.setParentWindow(&window.form());
+    window.endProcessOnClose();
+
+    MainWindow::Environment environment;
+    environment.programDir = QCoreApplication::applicationDirPath();
+    window.Form_Load(environment);
+    window.form().show();
+    return app.exec();
+}

@@ -1,0 +1,258 @@
+#include "base/FileSave.h"
+
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int LinkHopsAllowed = 40;
+constexpr int NameAttempts = 100;
+
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+QByteArray nameOf(const QByteArray &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+/// The path with its symbolic links followed, also one that names no file yet;
+/// empty, with error set, when a link cannot be read or the links loop.
+QByteArray followLinks(QByteArray path, int &error)
+{
+    for (int hop = 0; hop < LinkHopsAllowed; ++hop) {
+        struct stat status {};
+        if (::lstat(path.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return path;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(path.constData(), target, sizeof target);
+        if (length < 0 || length == sizeof target) {
+            error = length < 0 ? errno : ENAMETOOLONG;
+            return {};
+        }
+        const QByteArray next(target, length);
+        path = next.startsWith('/') ? next : folderOf(path) + '/' + next;
+    }
+    error = ELOOP;
+    return {};
+}
+
+QByteArray temporaryName()
+{
+    return QByteArrayLiteral(".dunmarrow-save-") + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+}
+
+} // namespace
+
+FileSave::FileSave(QByteArray path) : m_path(std::move(path)) {}
+
+FileSave::~FileSave()
+{
+    discard();
+}
+
+bool FileSave::open()
+{
+    discard();
+    m_inPlace = m_replacing = false;
+    m_written = 0;
+    int error = 0;
+    m_target = followLinks(m_path, error);
+    if (m_target.isEmpty())
+        return fail(error);
+    struct stat existing {};
+    if (::stat(m_target.constData(), &existing) != 0) {
+        if (errno != ENOENT)
+            return fail(errno);
+        return openReplacement(nullptr) || fail(errno);
+    }
+    if (!S_ISREG(existing.st_mode) || existing.st_nlink != 1)
+        return openInPlace();
+    // A read-only file says "do not change me"; replacing it would overrule that.
+    if (::faccessat(AT_FDCWD, m_target.constData(), W_OK, AT_EACCESS) != 0)
+        return fail(errno);
+    if (openReplacement(&existing))
+        return true;
+    // A folder that takes no new file still lets its writable file be rewritten.
+    return errno == EACCES || errno == EPERM ? openInPlace() : fail(errno);
+}
+
+bool FileSave::openInPlace()
+{
+    // O_NONBLOCK: a FIFO without a reader is refused at once instead of hanging.
+    m_descriptor = ::open(m_target.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (m_descriptor < 0)
+        return fail(errno);
+    struct stat status {};
+    const int flags = ::fcntl(m_descriptor, F_GETFL);
+    if (::fstat(m_descriptor, &status) != 0 || flags < 0 || ::fcntl(m_descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        discard();
+        return fail(error);
+    }
+    m_regular = S_ISREG(status.st_mode);
+    m_inPlace = true;
+    return true;
+}
+
+// errno tells why on failure.
+bool FileSave::openReplacement(const struct stat *existing)
+{
+    m_folder = ::open(folderOf(m_target).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_folder < 0)
+        return false;
+    // The final mode is set once the owner is settled; until then only ours.
+    const mode_t mode = existing ? S_IRUSR | S_IWUSR : 0666;
+    m_descriptor = ::openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (m_descriptor < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+        openNamedTemporary(mode);
+    if (m_descriptor < 0) {
+        const int error = errno;
+        discard();
+        errno = error;
+        return false;
+    }
+    m_regular = true;
+    m_replacing = existing != nullptr;
+    if (existing)
+        m_replaced = *existing;
+    return true;
+}
+
+// For file systems without unnamed files: a hidden name, removed on every failure.
+bool FileSave::openNamedTemporary(mode_t mode)
+{
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        const QByteArray name = temporaryName();
+        m_descriptor = ::openat(m_folder, name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+        if (m_descriptor >= 0)
+            m_temporaryName = name;
+        if (m_descriptor >= 0 || errno != EEXIST)
+            return m_descriptor >= 0;
+    }
+    return false;
+}
+
+bool FileSave::write(const char *data, qsizetype size)
+{
+    if (m_descriptor < 0)
+        return fail(EBADF);
+    while (size > 0) {
+        const ssize_t written = ::write(m_descriptor, data, static_cast<size_t>(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return fail(written < 0 ? errno : ENOSPC);
+        data += written;
+        size -= written;
+        m_written += written;
+    }
+    return true;
+}
+
+bool FileSave::commit()
+{
+    if (m_descriptor < 0)
+        return fail(EBADF);
+    const bool done = m_inPlace ? commitInPlace() : commitReplacement();
+    const int error = errno;
+    discard();
+    return done || fail(error);
+}
+
+// errno tells why on failure.
+bool FileSave::commitInPlace()
+{
+    // Cut only now: until the last byte is written the earlier tail is still there.
+    if (m_regular && (::ftruncate(m_descriptor, m_written) != 0 || ::fdatasync(m_descriptor) != 0))
+        return false;
+    const int descriptor = m_descriptor;
+    m_descriptor = -1;
+    return ::close(descriptor) == 0;
+}
+
+// errno tells why on failure.
+bool FileSave::commitReplacement()
+{
+    if (!keepOwnerAndMode() || ::fsync(m_descriptor) != 0 || !nameTheTemporary())
+        return false;
+    if (::renameat(m_folder, m_temporaryName.constData(), m_folder, nameOf(m_target).constData()) != 0)
+        return false;
+    m_temporaryName.clear(); // that name is gone: the file holds the target's now
+    const int folder = ::openat(m_folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder); // the rename itself on disk; a folder that cannot say so still holds it
+        ::close(folder);
+    }
+    return true;
+}
+
+// errno tells why on failure.
+bool FileSave::keepOwnerAndMode()
+{
+    if (!m_replacing)
+        return true;
+    // Saving as root over a user's file must leave the file the user's; an
+    // ordinary user may still keep the group if it is one of theirs.
+    if (::fchown(m_descriptor, m_replaced.st_uid, m_replaced.st_gid) != 0
+        && ::fchown(m_descriptor, static_cast<uid_t>(-1), m_replaced.st_gid) != 0)
+        errno = 0; // what could not be kept is settled by the set-id rule below
+    struct stat now {};
+    if (::fstat(m_descriptor, &now) != 0)
+        return false;
+    mode_t mode = m_replaced.st_mode & 07777;
+    // A set-id bit never moves to an owner or group it did not belong to.
+    if (now.st_uid != m_replaced.st_uid)
+        mode &= ~S_ISUID;
+    if (now.st_gid != m_replaced.st_gid)
+        mode &= ~S_ISGID;
+    return ::fchmod(m_descriptor, mode) == 0;
+}
+
+// errno tells why on failure.
+bool FileSave::nameTheTemporary()
+{
+    if (!m_temporaryName.isEmpty())
+        return true;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_descriptor);
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        const QByteArray name = temporaryName();
+        int linked = ::linkat(AT_FDCWD, self.constData(), m_folder, name.constData(), AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno == ENOENT) // no /proc: only a privileged process can do without it
+            linked = ::linkat(m_descriptor, "", m_folder, name.constData(), AT_EMPTY_PATH);
+        if (linked == 0)
+            m_temporaryName = name;
+        if (linked == 0 || errno != EEXIST)
+            return linked == 0;
+    }
+    return false;
+}
+
+void FileSave::discard()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+    m_descriptor = -1;
+    if (!m_temporaryName.isEmpty())
+        ::unlinkat(m_folder, m_temporaryName.constData(), 0);
+    m_temporaryName.clear();
+    if (m_folder >= 0)
+        ::close(m_folder);
+    m_folder = -1;
+}
+
+bool FileSave::fail(int error)
+{
+    m_error = QString::fromLocal8Bit(std::strerror(error));
+    return false;
+}

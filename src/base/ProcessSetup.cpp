@@ -1,0 +1,8 @@
+#include "base/ProcessSetup.h"
+
+#include <csignal>
+
+void prepareProcess()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}

@@ -1,0 +1,124 @@
+// dunmarrow-search: the search engine without the window. It runs the same
+// SearchFolder as the window, with a criterion fixed by the command line, and
+// prints every result row as the path's exact bytes, a TAB and the size text.
+
+#include "base/Failure.h"
+#include "base/ProcessSetup.h"
+#include "cli/SearchCommandLine.h"
+#include "engine/SearchFolder.h"
+#include "engine/SizeText.h"
+
+#include <QLocale>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+class FixedCriterion final : public CriterionSource
+{
+public:
+    explicit FixedCriterion(SizeCriterion criterion) : m_criterion(std::move(criterion)) {}
+    const SizeCriterion &criterion() override { return m_criterion; }
+
+private:
+    SizeCriterion m_criterion;
+};
+
+class PrintedRows final : public ResultSink
+{
+public:
+    explicit PrintedRows(char end) : m_end(end) {}
+    void appendResult(const QByteArray &path, std::uint64_t size, SizeUnit unit) override
+    {
+        const QByteArray text = sizeText(size, unit, m_locale).toUtf8();
+        std::fwrite(path.constData(), 1, static_cast<std::size_t>(path.size()), stdout);
+        std::fputc('\t', stdout);
+        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
+        std::fputc(m_end, stdout);
+        if (m_error == 0 && std::ferror(stdout))
+            m_error = errno; // the first failure's reason: a full disk, a file-size limit
+    }
+
+    /// The reason the output first failed; 0 while it has not.
+    int error() const { return m_error; }
+
+private:
+    char m_end;
+    int m_error = 0;
+    QLocale m_locale;
+};
+
+class NoProgress final : public ProgressLine
+{
+public:
+    void showProgress(const QString &) override {}
+};
+
+class NeverStop final : public YieldAndStop
+{
+public:
+    bool yield() override { return false; }
+    bool stopRequested() const override { return false; }
+};
+
+void report(const QByteArray &message)
+{
+    std::fflush(stdout);
+    std::fwrite("dunmarrow-search: ", 1, 18, stderr);
+    std::fwrite(message.constData(), 1, static_cast<std::size_t>(message.size()), stderr);
+    std::fputc('\n', stderr);
+}
+
+/// Reports each skipped folder; true when there was none.
+bool reportSkipped(const QList<SkippedFolder> &skipped)
+{
+    for (const SkippedFolder &entry : skipped)
+        report("skipped \"" + entry.path + "\": " + entry.reason.toUtf8());
+    return skipped.isEmpty();
+}
+
+/// Searches one folder; false when it could not be searched completely.
+bool searchOne(const QByteArray &folder, CriterionSource &criteria, ResultSink &rows)
+{
+    NoProgress progress;
+    NeverStop neverStop;
+    try {
+        const OpenedFolder opened = openFolder(folder);
+        return reportSkipped(SearchFolder(opened, true, criteria, rows, progress, neverStop));
+    } catch (const SearchFailure &failure) {
+        reportSkipped(failure.skipped());
+        report(failure.description().toUtf8());
+        return false;
+    } catch (const Failure &failure) {
+        report(failure.description().toUtf8());
+        return false;
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    prepareProcess();
+    QString error;
+    const std::optional<SearchCommand> command = parseSearchCommand(argc, argv, error);
+    if (!command) {
+        report(error.toUtf8());
+        std::fprintf(stderr, "%s\n", searchUsage().toUtf8().constData());
+        return 2;
+    }
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    FixedCriterion criteria(command->criterion);
+    PrintedRows rows(command->nulTerminated ? '\0' : '\n');
+    bool complete = true;
+    for (const QByteArray &folder : command->folders)
+        complete = searchOne(folder, criteria, rows) && complete;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int error = rows.error() != 0 ? rows.error() : errno;
+        report(QByteArray("cannot write the results: ") + std::strerror(error));
+        return 1;
+    }
+    return complete ? 0 : 1;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "engine/DirectoryReader.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+/// One file's size query: errno (0 on success), whether it is a regular file, its size.
+struct FileSize
+{
+    int error = 0;
+    bool regular = false;
+    std::uint64_t bytes = 0;
+};
+
+class SharedSizes;
+
+/// Points at each name of a list of NUL-ended names, in order.
+void listNames(const std::string &names, std::vector<const char *> &pointers);
+
+/// Queries one name relative to a directory descriptor, links not followed.
+FileSize queryFileSize(int directory, const char *name);
+
+/// One folder read in full: opened relative to its parent, its regular files
+/// and sub-folders in the directory's own order and, when asked for, the
+/// sizes of its files. Whoever holds it owns the descriptor.
+struct FolderListing
+{
+    int descriptor = -1;
+    int openError = 0;           ///< errno when the folder could not be opened
+    int listError = 0;           ///< errno when its listing broke off
+    std::string files;           ///< regular-file names, each ended by a NUL
+    std::string subfolders;      ///< sub-folder names, each ended by a NUL
+    std::vector<FileSize> sizes; ///< one per file, when sizesRead
+    bool sizesRead = false;
+    std::uint64_t serial = 0;    ///< names it as the parent of read-ahead work; set by whoever hands it over
+
+    /// Empties it for the next folder; the descriptor must have been taken or closed.
+    void reset();
+    /// Closes the descriptor, if it still holds one.
+    void closeDescriptor();
+};
+
+/// Reads folders into listings; one per thread, for its buffers. A large
+/// folder's size queries are open to another thread through share().
+class FolderReader final
+{
+public:
+    /// Where another thread may help with this reader's size queries.
+    SharedSizes &share() { return *m_share; }
+
+    /// Opens `name` below `parent` (no link followed) and reads it.
+    void read(int parent, const char *name, bool withSizes, FolderListing &listing);
+    /// Reads an already open folder; `rewind` for a descriptor that was read before.
+    void readOpen(int descriptor, bool rewind, bool withSizes, FolderListing &listing);
+
+    FolderReader();
+    ~FolderReader();
+    FolderReader(const FolderReader &) = delete;
+    FolderReader &operator=(const FolderReader &) = delete;
+
+private:
+    void classifyUnknown(FolderListing &listing, const char *name);
+
+    DirectoryReader m_reader;
+    std::vector<const char *> m_names;
+    std::unique_ptr<SharedSizes> m_share; // behind a pointer: its header needs this one
+};

@@ -1,0 +1,291 @@
+#include "engine/FolderWalk.h"
+
+#include "base/Failure.h"
+#include "engine/FolderPath.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Descriptors the frames may hold at once; shallower ancestors are reopened on
+// demand. With the folders read ahead, a walk holds fewer than 80.
+constexpr std::size_t MaxOpenFrames = 48;
+constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+QString reasonText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString cannotOpen(int error)
+{
+    return QStringLiteral("cannot open it: %1").arg(reasonText(error));
+}
+
+} // namespace
+
+FolderWalk::FolderWalk(const OpenedFolder &folder, bool includeSubfolders, CriterionSource &criteria,
+                       ResultSink &results, ProgressLine &progress, YieldAndStop &yieldAndStop)
+    : m_folder(folder), m_includeSubfolders(includeSubfolders), m_criteria(criteria), m_results(results),
+      m_progress(progress), m_yieldAndStop(yieldAndStop)
+{
+}
+
+FolderWalk::~FolderWalk()
+{
+    m_prefetch.stop(); // first: it may be reading through the frames' descriptors
+    m_listing.closeDescriptor();
+    for (std::size_t depth = 1; depth < m_frames.size(); ++depth)
+        closeFrame(depth);
+}
+
+QList<SkippedFolder> FolderWalk::run()
+{
+    m_path.assign(m_folder.path().constData(), static_cast<std::size_t>(m_folder.path().size()));
+    m_frames.resize(1);
+    Frame &top = m_frames[0];
+    top.descriptor = m_folder.descriptor();
+    top.serial = m_prefetch.newSerial();
+    top.pathLength = m_path.size();
+    showProgress();
+    // The top folder's descriptor belongs to the caller and may have been read before.
+    m_prefetch.reader().readOpen(top.descriptor, true, sizesWanted(), m_listing);
+    top.subfolders.swap(m_listing.subfolders);
+    m_listing.descriptor = -1;
+    planAhead();
+    useListing(0);
+    while (enterNextSubfolder()) {
+    }
+    return m_skipped;
+}
+
+bool FolderWalk::enterNextSubfolder()
+{
+    Frame &frame = m_frames[m_depth];
+    if (frame.nextSubfolder >= frame.subfolders.size()) {
+        if (m_depth == 0)
+            return false;
+        closeFrame(m_depth--);
+        return true;
+    }
+    // Copied: entering the sub-folder may grow the frame stack.
+    const FolderKey key{frame.serial, frame.nextSubfolder};
+    const std::string name(frame.subfolders.c_str() + frame.nextSubfolder);
+    frame.nextSubfolder += name.size() + 1;
+    if (m_yieldAndStop.yield())
+        m_prefetch.discard(); // what was read ahead may have changed meanwhile
+    if (m_yieldAndStop.stopRequested())
+        return false;
+    if (m_includeSubfolders)
+        descend(key, name);
+    return true;
+}
+
+void FolderWalk::descend(const FolderKey &key, const std::string &name)
+{
+    const std::size_t parent = m_depth;
+    m_path.resize(m_frames[parent].pathLength);
+    appendPathComponent(m_path, name);
+    showProgress();
+    QString reason;
+    if (!readSubfolder(key, name, reason)) {
+        skip(m_path, reason);
+        return;
+    }
+    pushFrame(parent + 1);
+    m_depth = parent + 1;
+    planAhead();
+    useListing(m_depth);
+}
+
+bool FolderWalk::readSubfolder(const FolderKey &key, const std::string &name, QString &reason)
+{
+    const std::size_t parent = m_depth;
+    if (!m_prefetch.take(key, m_listing)) {
+        if (!reopen(parent, reason))
+            return false;
+        m_prefetch.reader().read(m_frames[parent].descriptor, name.c_str(), sizesWanted(), m_listing);
+        m_listing.serial = m_prefetch.newSerial();
+    }
+    if (m_listing.descriptor >= 0)
+        return true;
+    reason = cannotOpen(m_listing.openError);
+    return false;
+}
+
+void FolderWalk::pushFrame(std::size_t depth)
+{
+    if (depth >= m_frames.size())
+        m_frames.resize(depth + 1);
+    Frame &frame = m_frames[depth];
+    frame.descriptor = m_listing.descriptor;
+    m_listing.descriptor = -1;
+    frame.serial = m_listing.serial;
+    frame.pathLength = m_path.size();
+    frame.subfolders.swap(m_listing.subfolders); // the buffers go round: no allocation per folder
+    frame.nextSubfolder = 0;
+    ++m_openCount;
+    if (depth < m_lowestOpen)
+        m_lowestOpen = depth;
+    limitDescriptors(depth);
+}
+
+void FolderWalk::planAhead()
+{
+    // The sub-folders still to enter, deepest frame first: the order the walk will take them in.
+    m_plan.clear();
+    if (!m_includeSubfolders)
+        return;
+    for (std::size_t depth = m_depth + 1; depth-- > 0 && m_plan.size() < FolderPrefetcher::window;) {
+        const Frame &frame = m_frames[depth];
+        if (frame.descriptor < 0)
+            break; // far off: its descriptor was given up
+        for (std::size_t at = frame.nextSubfolder;
+             at < frame.subfolders.size() && m_plan.size() < FolderPrefetcher::window;) {
+            const char *name = frame.subfolders.c_str() + at;
+            const std::size_t length = std::strlen(name);
+            m_plan.push_back({{frame.serial, at}, frame.descriptor, std::string(name, length)});
+            at += length + 1;
+        }
+    }
+    m_prefetch.plan(m_plan, sizesWanted());
+}
+
+void FolderWalk::useListing(std::size_t depth)
+{
+    m_sizesDenied = false;
+    if (m_listing.listError != 0)
+        skip(m_path, QStringLiteral("cannot list it: %1").arg(reasonText(m_listing.listError)));
+    testFiles(m_frames[depth].descriptor);
+}
+
+void FolderWalk::testFiles(int directory)
+{
+    m_tests.noteLocale();
+    listNames(m_listing.files, m_namePointers);
+    for (std::size_t i = 0; i < m_namePointers.size(); ++i)
+        testFile(directory, m_namePointers[i], m_listing.sizesRead ? &m_listing.sizes[i] : nullptr);
+}
+
+void FolderWalk::testFile(int directory, const char *name, const FileSize *known)
+{
+    const SizeTest &test = m_tests.testFor(m_criteria.criterion());
+    m_lastState = test.state;
+    if (test.state == SizeTest::State::NoMatch)
+        return;
+    const QByteArray path = QByteArray::fromRawData(m_path.data(), static_cast<qsizetype>(m_path.size()));
+    if (test.state == SizeTest::State::BadBound)
+        throw Failure(QStringLiteral("Cannot test the size of \"%1\": the bound \"%2\" is not a number")
+                          .arg(QFile::decodeName(joinPath(path, name)), test.badBound));
+    const FileSize answer = known ? *known : queryFileSize(directory, name);
+    if (answer.error != 0) {
+        // A file that vanished since the listing is passed over.
+        if (answer.error != ENOENT && !m_sizesDenied) {
+            m_sizesDenied = true;
+            skip(m_path, QStringLiteral("cannot read the size of its files: %1").arg(reasonText(answer.error)));
+        }
+        return;
+    }
+    if (answer.regular && test.matches(answer.bytes))
+        m_results.appendResult(joinPath(path, name), answer.bytes, test.unit);
+}
+
+bool FolderWalk::reopen(std::size_t depth, QString &reason)
+{
+    if (m_frames[depth].descriptor >= 0)
+        return true;
+    std::size_t ancestor = depth;
+    while (m_frames[ancestor].descriptor < 0)
+        --ancestor;   // the top-level frame is always open
+    for (std::size_t level = ancestor + 1; level <= depth; ++level) {
+        const std::size_t parentLength = m_frames[level - 1].pathLength;
+        const std::size_t start = parentLength + (m_path[parentLength - 1] == '/' ? 0 : 1);
+        const std::string name = m_path.substr(start, m_frames[level].pathLength - start);
+        if (!reopenFrame(level, name.c_str(), reason))
+            return false;
+    }
+    return true;
+}
+
+bool FolderWalk::reopenFrame(std::size_t depth, const char *name, QString &reason)
+{
+    const int descriptor = ::openat(m_frames[depth - 1].descriptor, name, FolderFlags);
+    if (descriptor < 0) {
+        reason = cannotOpen(errno);
+        return false;
+    }
+    Frame &frame = m_frames[depth];
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || frame.device != status.st_dev || frame.inode != status.st_ino) {
+        // Reopened by name: it must still be the folder that was listed.
+        ::close(descriptor);
+        reason = QStringLiteral("cannot open it: a folder above it was moved or replaced during the search");
+        return false;
+    }
+    frame.descriptor = descriptor;
+    ++m_openCount;
+    if (depth < m_lowestOpen)
+        m_lowestOpen = depth;
+    limitDescriptors(depth);
+    return true;
+}
+
+void FolderWalk::closeFrame(std::size_t depth)
+{
+    Frame &frame = m_frames[depth];
+    if (depth == 0 || frame.descriptor < 0)
+        return;
+    m_prefetch.forgetParent(frame.serial);
+    ::close(frame.descriptor);
+    frame.descriptor = -1;
+    --m_openCount;
+}
+
+void FolderWalk::limitDescriptors(std::size_t keepFrom)
+{
+    // The shallowest frames are needed last, so they give up their descriptor first.
+    while (m_openCount > MaxOpenFrames && m_lowestOpen < keepFrom) {
+        rememberIdentity(m_lowestOpen);
+        closeFrame(m_lowestOpen);
+        ++m_lowestOpen;
+    }
+}
+
+void FolderWalk::rememberIdentity(std::size_t depth)
+{
+    // Taken only from a descriptor about to be given up, to check its reopening.
+    Frame &frame = m_frames[depth];
+    struct stat status {};
+    if (frame.descriptor >= 0 && ::fstat(frame.descriptor, &status) == 0) {
+        frame.device = status.st_dev;
+        frame.inode = status.st_ino;
+    }
+}
+
+void FolderWalk::showProgress()
+{
+    m_progress.showProgress(QLatin1String("Searching ")
+                            + QFile::decodeName(QByteArray(m_path.data(), static_cast<qsizetype>(m_path.size()))));
+}
+
+void FolderWalk::skip(const std::string &path, const QString &reason)
+{
+    m_skipped.append({QByteArray(path.data(), static_cast<qsizetype>(path.size())), reason});
+}
+
+QList<SkippedFolder> SearchFolder(const OpenedFolder &folder, bool includeSubfolders, CriterionSource &criteria,
+                                  ResultSink &results, ProgressLine &progress, YieldAndStop &yieldAndStop)
+{
+    FolderWalk walk(folder, includeSubfolders, criteria, results, progress, yieldAndStop);
+    try {
+        return walk.run();
+    } catch (const Failure &failure) {
+        throw SearchFailure(failure.description(), walk.skipped());
+    }
+}

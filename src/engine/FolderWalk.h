@@ -1,0 +1,87 @@
+#pragma once
+
+#include "engine/FolderListing.h"
+#include "engine/FolderPrefetcher.h"
+#include "engine/SearchFolder.h"
+#include "engine/SizeTest.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+/// The engine's walk of one top-level folder, iterative and depth first.
+/// Each folder level is a frame on an explicit stack; only a bounded number of
+/// frames keep their descriptor open, the others are reopened from their
+/// nearest open ancestor when a sub-folder of theirs is entered, so that a tree
+/// of any depth runs out of neither stack nor descriptors. The next few
+/// sub-folders to enter are read ahead on a helper thread; the walk takes
+/// their listings in its own order, and whatever it reports, tests or yields
+/// happens here, in the same order as without it.
+class FolderWalk final
+{
+public:
+    FolderWalk(const OpenedFolder &folder, bool includeSubfolders, CriterionSource &criteria, ResultSink &results,
+               ProgressLine &progress, YieldAndStop &yieldAndStop);
+    ~FolderWalk();
+    FolderWalk(const FolderWalk &) = delete;
+    FolderWalk &operator=(const FolderWalk &) = delete;
+
+    /// Walks the whole tree (or until the stop flag is seen) and returns the skipped folders.
+    QList<SkippedFolder> run();
+    /// The folders skipped so far, also after run() threw.
+    const QList<SkippedFolder> &skipped() const { return m_skipped; }
+
+private:
+    struct Frame
+    {
+        int descriptor = -1;
+        std::uint64_t serial = 0;     ///< names this folder as a parent of read-ahead work
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::size_t pathLength = 0;   ///< this folder's path is m_path's first pathLength bytes
+        std::string subfolders;       ///< names still to enter, each ended by a NUL
+        std::size_t nextSubfolder = 0;
+    };
+
+    bool enterNextSubfolder();
+    void descend(const FolderKey &key, const std::string &name);
+    bool readSubfolder(const FolderKey &key, const std::string &name, QString &reason);
+    void pushFrame(std::size_t depth);
+    void planAhead();
+    void useListing(std::size_t depth);
+    void testFiles(int directory);
+    void testFile(int directory, const char *name, const FileSize *known);
+    bool reopen(std::size_t depth, QString &reason);
+    bool reopenFrame(std::size_t depth, const char *name, QString &reason);
+    void closeFrame(std::size_t depth);
+    void limitDescriptors(std::size_t keepFrom);
+    void rememberIdentity(std::size_t depth);
+    /// Sizes are read with the listing only while the criterion in force can match anything.
+    bool sizesWanted() const { return m_lastState != SizeTest::State::NoMatch; }
+    void showProgress();
+    void skip(const std::string &path, const QString &reason);
+
+    const OpenedFolder &m_folder;
+    bool m_includeSubfolders;
+    CriterionSource &m_criteria;
+    ResultSink &m_results;
+    ProgressLine &m_progress;
+    YieldAndStop &m_yieldAndStop;
+
+    std::vector<Frame> m_frames;
+    std::size_t m_depth = 0;
+    std::size_t m_openCount = 0;
+    std::size_t m_lowestOpen = 1;   ///< frames from 1 below this index are all closed
+    std::string m_path;             ///< the path of the folder at m_depth
+    bool m_sizesDenied = false;     ///< the current folder's file sizes could not be read
+    FolderListing m_listing;        ///< the current folder's, until its files are tested
+    FolderPrefetcher m_prefetch;
+    std::vector<PlannedFolder> m_plan;
+    SizeTestCache m_tests;
+    SizeTest::State m_lastState = SizeTest::State::Ready;
+    std::vector<const char *> m_namePointers;
+    QList<SkippedFolder> m_skipped;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "base/Failure.h"
+#include "engine/OpenedFolder.h"
+#include "engine/SearchPorts.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+/// A folder whose files or sub-folders the walk could not read, and why; the
+/// walk passes it over and goes on with the rest of the tree.
+struct SkippedFolder
+{
+    QByteArray path;   ///< the folder's exact path bytes
+    QString reason;    ///< what failed, e.g. "cannot open it: Permission denied"
+};
+
+/// A walk that a failure ended (a bound that is not a number), with the
+/// folders it had skipped until then, which are to be reported all the same.
+class SearchFailure final : public Failure
+{
+public:
+    SearchFailure(const QString &description, QList<SkippedFolder> skipped)
+        : Failure(description), m_skipped(std::move(skipped)) {}
+
+    /// The folders passed over before the failure, in the order met.
+    const QList<SkippedFolder> &skipped() const { return m_skipped; }
+
+private:
+    QList<SkippedFolder> m_skipped;
+};
+
+/// Searches an opened folder: its own files in listing order, then for each
+/// sub-folder in listing order: yield, poll the stop flag, and (with
+/// includeSubfolders) descend. Symbolic links are neither followed nor listed;
+/// only regular files are tested. Folders that cannot be read are skipped and
+/// returned. Throws SearchFailure when a bound is not a number, which ends the
+/// walk of this folder; rows already sent stay sent.
+QList<SkippedFolder> SearchFolder(const OpenedFolder &folder, bool includeSubfolders, CriterionSource &criteria,
+                                  ResultSink &results, ProgressLine &progress, YieldAndStop &yieldAndStop);

@@ -1,8 +1,0 @@
-#include "ProcessSetup.h"
-
-#include <csignal>
-
-void prepareProcess()
-{
-    std::signal(SIGXFSZ, SIG_IGN);
-}

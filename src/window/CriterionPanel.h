@@ -1,0 +1,59 @@
+#pragma once
+
+#include "engine/SearchPorts.h"
+
+#include <QObject>
+#include <QString>
+#include <array>
+
+class Form1;
+class PlatformServices;
+class SettingsStore;
+class QWidget;
+
+/// The size criterion panel of the main window: keeps the enabled boxes in step
+/// with the chosen criterion, writes every change to the settings at once,
+/// checks a bound when the user leaves its box, and serves the criterion to
+/// the search.
+class CriterionPanel final : public QObject, public CriterionSource
+{
+    Q_OBJECT
+public:
+    CriterionPanel(Form1 &form, SettingsStore &settings, PlatformServices &platform, QObject *parent = nullptr);
+
+    /// The values start-up restores, in the order it reads them.
+    struct Saved
+    {
+        std::array<int, 5> comboIndex{};
+        std::array<QString, 5> texts;
+        std::array<bool, 4> options{};
+    };
+
+    /// Sets every restored value through the panel's own handlers, also where
+    /// the control already shows it, so afterwards the enabled boxes follow the
+    /// criterion and the store holds every value. An index outside the unit
+    /// list selects "Bytes".
+    void restore(const Saved &saved);
+
+    /// The criterion in force, kept up to date by the change events (cheap:
+    /// the search asks once for every file).
+    const SizeCriterion &criterion() override { return m_criterion; }
+
+private:
+    void onOptionChosen();
+    void onUnitChosen(int n);
+    void onTextChanged(int n);
+    void onFocusChanged(QWidget *old, QWidget *now);
+    void leaveBoundBox(int n);
+    void applyEnabling();
+    void writeOptions();
+    void refreshCriterion();
+    void setOption(int n, bool on);
+    int boundBoxNumber(const QWidget *widget) const;
+
+    Form1 &m_form;
+    SettingsStore &m_settings;
+    PlatformServices &m_platform;
+    SizeCriterion m_criterion;
+    bool m_handingFocusBack = false;
+};

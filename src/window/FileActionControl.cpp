@@ -1,0 +1,62 @@
+#include "window/FileActionControl.h"
+
+#include "actions/MoveAction.h"
+#include "actions/TrashAction.h"
+#include "base/Failure.h"
+#include "base/FailureTrap.h"
+#include "base/PlatformServices.h"
+#include "results/ReportListModel.h"
+#include "window/EventPump.h"
+#include "window/Form1.h"
+#include "window/WindowContext.h"
+
+#include <QFile>
+#include <QTableView>
+
+FileActionControl::FileActionControl(WindowContext &context)
+    : m_context(context)
+{
+}
+
+void FileActionControl::redrawResults()
+{
+    m_context.form.resultList().flush();
+    m_context.form.listView2()->viewport()->update();
+}
+
+void FileActionControl::PushButton10_Click()
+{
+    // This handler's reports have always named one date only.
+    FailureTrap trap(m_context.services, QStringLiteral("in Pellucine11/7/2013.Form1.PushButton10_Click "));
+    // Collecting the checked rows (with a yield per row), the one question, the
+    // trash calls and the removal of the rows whose file went are one action:
+    // it asks before anything moves and never deletes for good.
+    trap.step(122, [&] {
+        sendCheckedToTrash(m_context.form.resultList(), m_context.services, [&] { m_context.pump.yield(); });
+    });
+    trap.step(128, [&] { redrawResults(); });
+}
+
+void FileActionControl::PushButton8_Click()
+{
+    FailureTrap trap(m_context.services, handlerLocation("PushButton8_Click"));
+    Form1 &form = m_context.form;
+    QString folder;
+    QString currentPath;
+    trap.setFileLine([&] { return currentPath; });
+    trap.step(106, [&] { folder = m_context.services.browseForFolder(QStringLiteral("Please select folder:")); });
+    if (trap.leaveIf(108, [&] { return folder.isEmpty(); }))
+        return;
+    QByteArray target;
+    trap.step(110, [&] { target = folderPathBytes(folder); }); // joining adds the "/" where needed
+    trap.step(114, [&] { form.setMousePointer(Form1::Hourglass); });
+    const auto onFailure = [&](const PathFailure &failure) {
+        currentPath = QFile::decodeName(failure.path);
+        trap.step(126, [&] { throw Failure(failure.reason); });
+    };
+    trap.step(118, [&] {
+        moveCheckedToFolder(form.resultList(), target, [&] { m_context.pump.yield(); }, onFailure);
+    });
+    trap.step(142, [&] { redrawResults(); });
+    trap.step(144, [&] { form.setMousePointer(Form1::DefaultArrow); });
+}

@@ -1,0 +1,80 @@
+#include "window/FolderListControl.h"
+
+#include "base/FailureTrap.h"
+#include "base/PlatformServices.h"
+#include "engine/FolderPath.h"
+#include "results/ReportListModel.h"
+#include "window/Form1.h"
+#include "window/WindowContext.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QTableView>
+
+namespace {
+constexpr int deleteKeyCode = 46; // the key code handlers compare, as Windows numbers it
+}
+
+FolderListControl::FolderListControl(WindowContext &context, QObject *parent)
+    : QObject(parent), m_context(context)
+{
+    QTableView *view = m_context.form.listView1();
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
+}
+
+bool FolderListControl::eventFilter(QObject *watched, QEvent *event)
+{
+    QTableView *view = m_context.form.listView1();
+    if (watched == view && event->type() == QEvent::KeyPress) {
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+            ListView1_KeyDown(deleteKeyCode);
+            return true;
+        }
+    } else if (watched == view->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        ListView1_DblClick();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void FolderListControl::PushButton3_Click()
+{
+    FailureTrap trap(m_context.services, handlerLocation("PushButton3_Click"));
+    Form1 &form = m_context.form;
+    QString folder;
+    trap.step(100, [&] { folder = m_context.services.browseForFolder(QStringLiteral("Please select folder:")); });
+    if (trap.leaveIf(102, [&] { return folder.isEmpty(); }))
+        return;
+    trap.step(104, [&] { form.setMousePointer(Form1::Hourglass); });
+    trap.step(106, [&] {
+        form.folderList().appendRow(normalizeFolderPath(QFile::encodeName(folder)));
+        form.folderList().flush();
+    });
+    trap.step(108, [&] { form.setMousePointer(Form1::DefaultArrow); });
+}
+
+void FolderListControl::ListView1_KeyDown(int keyCode)
+{
+    if (keyCode == deleteKeyCode)
+        removeSelectedRow();
+}
+
+void FolderListControl::ListView1_DblClick()
+{
+    removeSelectedRow();
+}
+
+// Silent by design: with no selected row there is nothing to remove and nothing to say.
+void FolderListControl::removeSelectedRow()
+{
+    const QModelIndexList rows = m_context.form.listView1()->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return;
+    try {
+        m_context.form.folderList().removeAt(rows.first().row() + 1);
+    } catch (const std::exception &) {
+    }
+}

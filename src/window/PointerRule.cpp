@@ -1,0 +1,49 @@
+#include "window/PointerRule.h"
+
+#include "window/Form1.h"
+
+#include <QEvent>
+#include <QWidget>
+
+PointerRule::PointerRule(Form1 &form)
+    : QObject(&form), m_form(form)
+{
+}
+
+int PointerRule::next(Area area, int current)
+{
+    switch (area) {
+    case Area::Background:
+        return current == Form1::Hourglass ? current : Form1::DefaultArrow;
+    case Area::Button:
+        return current == Form1::Hourglass ? current : Form1::Custom;
+    case Area::StartButton:
+        return Form1::Custom;
+    }
+    return current;
+}
+
+void PointerRule::watch(QWidget *widget, Area area)
+{
+    m_areas.insert(widget, area);
+    widget->setMouseTracking(true);
+    // A move that a control leaves unhandled would otherwise reach its parent
+    // too, and the parent's rule would undo the control's.
+    widget->setAttribute(Qt::WA_NoMousePropagation);
+    widget->installEventFilter(this);
+}
+
+void PointerRule::shield(QWidget *widget)
+{
+    widget->setAttribute(Qt::WA_NoMousePropagation);
+}
+
+bool PointerRule::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        const auto found = m_areas.constFind(watched);
+        if (found != m_areas.constEnd())
+            m_form.setMousePointer(next(found.value(), m_form.mousePointer()));
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,91 @@
+#include "window/ResultExportControl.h"
+
+#include "base/FailureTrap.h"
+#include "base/PlatformServices.h"
+#include "results/CopyListText.h"
+#include "results/ReportListModel.h"
+#include "results/ResultFileWriter.h"
+#include "window/EventPump.h"
+#include "window/FileExists.h"
+#include "window/Form1.h"
+#include "window/WindowContext.h"
+
+#include <optional>
+
+namespace {
+
+/// What the save dialog is given before every showing.
+struct SaveDialogSettings
+{
+    QString fileName;
+    QString title;
+    QStringList filters;
+};
+
+} // namespace
+
+ResultExportControl::ResultExportControl(WindowContext &context)
+    : m_context(context)
+{
+}
+
+void ResultExportControl::PushButton2_Click()
+{
+    FailureTrap trap(m_context.services, handlerLocation("PushButton2_Click"));
+    PlatformServices &services = m_context.services;
+    Form1 &form = m_context.form;
+    SaveDialogSettings dialog;
+    QString path;
+    int answer = 0;
+    trap.step(106, [&] { dialog.fileName.clear(); });
+    trap.step(108, [] {}); // Qt's own overwrite prompt stays off: the question below is ours
+    trap.step(110, [&] { dialog.title = QStringLiteral("Save"); });
+    trap.step(112, [&] { dialog.filters = {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*)")}; });
+    trap.step(114, [&] { dialog.fileName = services.saveFileName(dialog.title, dialog.filters); });
+    trap.step(116, [&] { path = dialog.fileName; });
+    if (trap.leaveIf(118, [&] { return path.isEmpty(); }))
+        return;
+    if (trap.test(120, [&] { return FileExists(path); })) {
+        trap.step(122, [&] {
+            answer = services.messageBox(QStringLiteral("Are you sure you wish to overwrite ") + path + QStringLiteral(" ?"),
+                                         PlatformServices::YesNo, applicationTitle);
+        });
+    } else {
+        trap.step(124, [&] { answer = PlatformServices::Yes; });
+    }
+    if (trap.leaveIf(126, [&] { return answer != PlatformServices::Yes; }))
+        return;
+    trap.step(128, [&] { form.setMousePointer(Form1::Hourglass); });
+    // An ordinary file is written beside its name and put in place only when
+    // every row is written, so a failure never leaves a half-written or emptied
+    // file; a file that cannot be opened gets one report, not one per row.
+    std::optional<ResultFileWriter> writer;
+    trap.step(130, [&] { writer.emplace(form.resultList(), path); });
+    const bool opened = writer && trap.step(132, [&] { writer->open(); });
+    bool written = false;
+    if (opened)
+        trap.step(138, [&] { written = writer->writeAll([&] { m_context.pump.yield(); }); });
+    trap.step(142, [&] { writer.reset(); });
+    if (written)
+        trap.step(144, [&] { services.messageBox(QStringLiteral("Done."), PlatformServices::OkOnly, applicationTitle); });
+    trap.step(146, [&] { form.setMousePointer(Form1::DefaultArrow); });
+}
+
+void ResultExportControl::PushButton4_Click()
+{
+    FailureTrap trap(m_context.services, handlerLocation("PushButton4_Click"));
+    PlatformServices &services = m_context.services;
+    const bool copied = trap.step(106, [&] {
+        const std::optional<QString> text = CopyListText(m_context.form.resultList(), [&] { m_context.pump.yield(); });
+        if (!text)
+            return; // an empty list leaves the clipboard as it was
+        services.clearClipboard();
+        services.setClipboardText(*text);
+    });
+    // After a failure nothing new is on the clipboard, so saying so would mislead.
+    if (copied)
+        trap.step(108, [&] {
+            services.messageBox(QStringLiteral("Results have been copied to the clipboard.\r\rClick a text area where you normally type and press Ctrl+V to paste the clipboard."),
+                                PlatformServices::OkOnly, applicationTitle);
+        });
+}

@@ -1,0 +1,42 @@
+#include "window/ResultListControl.h"
+
+#include "base/FailureTrap.h"
+#include "base/PlatformServices.h"
+#include "results/ReportListModel.h"
+#include "results/RowFilters.h"
+#include "window/Form1.h"
+#include "window/WindowContext.h"
+
+ResultListControl::ResultListControl(WindowContext &context)
+    : m_context(context)
+{
+}
+
+void ResultListControl::PushButton6_Click()
+{
+    FailureTrap trap(m_context.services, handlerLocation("PushButton6_Click"));
+    trap.step(100, [&] { m_context.form.resultList().removeAll(); });
+}
+
+void ResultListControl::PushButton17_Click()
+{
+    filterRows("PushButton17_Click", QStringLiteral("Remove entries containing: "), &RemoveRowsContaining);
+}
+
+void ResultListControl::PushButton11_Click()
+{
+    filterRows("PushButton11_Click", QStringLiteral("Remove entries not containing: "), &RemoveRowsNotContaining);
+}
+
+void ResultListControl::filterRows(const char *handler, const QString &prompt, Filter filter)
+{
+    FailureTrap trap(m_context.services, handlerLocation(handler));
+    Form1 &form = m_context.form;
+    QString answer;
+    trap.step(100, [&] { answer = m_context.services.inputBox(prompt, applicationTitle); });
+    if (trap.leaveIf(102, [&] { return answer.isEmpty(); }))
+        return;
+    trap.step(104, [&] { form.setMousePointer(Form1::Hourglass); });
+    trap.step(106, [&] { filter(form.resultList(), answer); });
+    trap.step(108, [&] { form.setMousePointer(Form1::Arrow); });
+}

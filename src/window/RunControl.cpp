@@ -1,0 +1,130 @@
+#include "window/RunControl.h"
+
+#include "base/Failure.h"
+#include "base/FailureTrap.h"
+#include "base/PlatformServices.h"
+#include "engine/OpenedFolder.h"
+#include "engine/SearchFolder.h"
+#include "results/ReportListModel.h"
+#include "window/EventPump.h"
+#include "window/Form1.h"
+#include "window/ProgressHeader.h"
+#include "window/WindowContext.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <optional>
+
+namespace {
+
+const QString stopCaption = QStringLiteral("Stop");
+constexpr qsizetype skippedNamedInReport = 5;
+
+/// Matching files go straight into the result list; the views hear of them
+/// at the next pump, as one insertion.
+class ResultListSink final : public ResultSink
+{
+public:
+    explicit ResultListSink(ReportListModel &list) : m_list(list) {}
+    void appendResult(const QByteArray &path, std::uint64_t size, SizeUnit unit) override
+    {
+        m_list.appendRow(path, size, unit);
+    }
+
+private:
+    ReportListModel &m_list;
+};
+
+/// One report for all the folders an entry's walk had to pass over.
+QString describeSkipped(const QList<SkippedFolder> &skipped)
+{
+    QString text = QStringLiteral("%1 folder(s) could not be read and were skipped:").arg(skipped.size());
+    for (qsizetype i = 0; i < skipped.size() && i < skippedNamedInReport; ++i)
+        text += QStringLiteral("\r\n") + QFile::decodeName(skipped.at(i).path) + QStringLiteral(": ")
+                + skipped.at(i).reason;
+    if (skipped.size() > skippedNamedInReport)
+        text += QStringLiteral("\r\n... and %1 more.").arg(skipped.size() - skippedNamedInReport);
+    return text;
+}
+
+} // namespace
+
+RunControl::RunControl(WindowContext &context, CriterionSource &criteria, ProgressHeader &progress)
+    : m_context(context), m_criteria(criteria), m_progress(progress)
+{
+}
+
+QPushButton &RunControl::startButton() const
+{
+    return *m_context.form.pushButton(1);
+}
+
+bool RunControl::yield()
+{
+    return m_context.pump.yield();
+}
+
+void RunControl::searchEntry(const OpenedFolder &folder, bool includeSubfolders)
+{
+    ResultListSink sink(m_context.form.resultList());
+    QList<SkippedFolder> skipped;
+    QString description;
+    try {
+        skipped = SearchFolder(folder, includeSubfolders, m_criteria, sink, m_progress, *this);
+    } catch (const SearchFailure &failure) {
+        // The folders passed over before the failure are news to the user too.
+        skipped = failure.skipped();
+        description = failure.description();
+    }
+    if (!skipped.isEmpty())
+        description += (description.isEmpty() ? QString() : QStringLiteral("\r\n")) + describeSkipped(skipped);
+    if (!description.isEmpty())
+        throw Failure(description);
+}
+
+void RunControl::PushButton1_Click()
+{
+    using Pass = FailureTrap::Pass;
+    FailureTrap trap(m_context.services, handlerLocation("PushButton1_Click"));
+    ReportListModel &folders = m_context.form.folderList();
+    Form1 &form = m_context.form;
+
+    trap.step(100, [] {}); // the walker opens folders itself: no service to start
+    if (trap.test(102, [&] { return startButton().text() == stopCaption; })) {
+        trap.step(146, [&] { startButton().setText(m_savedStartCaption); });
+        trap.step(148, [&] { m_stopFlag = true; });
+        return;
+    }
+    trap.step(104, [&] { m_savedStartCaption = startButton().text(); });
+    trap.step(106, [&] { startButton().setText(stopCaption); });
+    trap.step(108, [&] { m_stopFlag = false; });
+    trap.step(110, [&] { form.setMousePointer(Form1::Hourglass); });
+    bool includeSubfolders = false;
+    trap.step(112, [&] { includeSubfolders = true; });
+    if (trap.test(114, [&] { return folders.count() >= 1; })) {
+        int i = 0;
+        trap.countedLoop(116, 128, i, 1, [&] { return static_cast<int>(folders.count()); }, [&] {
+            trap.step(118, [&] { m_context.pump.yield(); });
+            if (trap.test(120, [&] { return m_stopFlag; }))
+                return Pass::Exit;
+            QByteArray path;
+            if (!trap.step(122, [&] { path = folders.textBytes(i); }))
+                return Pass::Continue; // an entry that cannot be taken is skipped
+            std::optional<OpenedFolder> folder;
+            if (!trap.step(124, [&] { folder.emplace(openFolder(path)); }))
+                return Pass::Continue; // so is a folder that cannot be opened
+            trap.step(126, [&] { searchEntry(*folder, includeSubfolders); });
+            return Pass::Continue;
+        });
+        m_context.pump.publish();
+        trap.step(130, [&] { m_progress.setHeader(QStringLiteral("Folder(s)")); });
+        trap.step(132, [&] { m_context.services.messageBox(QStringLiteral("Done."), PlatformServices::OkOnly, applicationTitle); });
+        trap.step(134, [&] { startButton().setText(m_savedStartCaption); });
+        trap.step(136, [&] { m_stopFlag = true; });
+    } else {
+        trap.step(138, [&] { m_context.services.messageBox(QStringLiteral("No folders added."), PlatformServices::OkOnly, applicationTitle); });
+        trap.step(140, [&] { startButton().setText(m_savedStartCaption); });
+        trap.step(142, [&] { m_stopFlag = true; });
+    }
+    trap.step(144, [&] { form.setMousePointer(Form1::DefaultArrow); });
+}

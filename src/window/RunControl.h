@@ -1,0 +1,40 @@
+#pragma once
+
+#include "engine/SearchPorts.h"
+
+#include <QString>
+
+struct WindowContext;
+class OpenedFolder;
+class ProgressHeader;
+class QPushButton;
+
+/// The Start/Stop button: a press while the caption reads "Stop" asks the
+/// running search to stop; any other press searches every folder-list entry
+/// in order and says "Done." at the end. Runs may nest: a press handled in a
+/// yield of a run is a second call of the handler.
+class RunControl final : public YieldAndStop
+{
+public:
+    RunControl(WindowContext &context, CriterionSource &criteria, ProgressHeader &progress);
+
+    /// The click handler of the Start/Stop button.
+    void PushButton1_Click();
+
+    /// The stop flag: cleared when a run starts, set by Stop and at every end.
+    bool stopFlag() const { return m_stopFlag; }
+
+    // YieldAndStop, as the engine sees the window
+    bool yield() override;
+    bool stopRequested() const override { return m_stopFlag; }
+
+private:
+    QPushButton &startButton() const;
+    void searchEntry(const OpenedFolder &folder, bool includeSubfolders);
+
+    WindowContext &m_context;
+    CriterionSource &m_criteria;
+    ProgressHeader &m_progress;
+    bool m_stopFlag = false;
+    QString m_savedStartCaption;
+};

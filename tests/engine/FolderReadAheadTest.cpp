@@ -1,0 +1,171 @@
+// The walk reads the next folders ahead on a helper thread. Whatever the
+// tree's shape, what the ports see must be exactly the plain walk's, changes
+// made while other code ran at a yield must be seen, and no descriptor may
+// outlive the walk however it ends.
+#include "base/Failure.h"
+#include "engine/SearchFolder.h"
+#include "PlainWalk.h"
+#include "RecordingPorts.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+/// `levels` levels below `folder`, each folder with `fanout` sub-folders and `files` files of assorted sizes.
+int makeTree(const QByteArray &folder, int levels, int fanout, int files)
+{
+    for (int i = 0; i < files; ++i)
+        makeFile(folder + "/f" + QByteArray::number(i), (i * 7919 + folder.size() * 31) % 5000);
+    int made = files;
+    for (int i = 0; levels > 0 && i < fanout; ++i) {
+        const QByteArray sub = folder + "/d" + QByteArray::number(i);
+        makeFolder(sub);
+        made += makeTree(sub, levels - 1, fanout, files);
+    }
+    return made;
+}
+
+qsizetype openDescriptors()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+}
+
+} // namespace
+
+class FolderReadAheadTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void eventsAreThePlainWalks_data();
+    void eventsAreThePlainWalks();
+    void changesMadeWhileOthersRanAreSeen();
+    void noDescriptorOutlivesTheWalk_data();
+    void noDescriptorOutlivesTheWalk();
+
+private:
+    QList<SkippedFolder> search(RecordingPorts &ports);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QByteArray m_root;
+};
+
+void FolderReadAheadTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_root = QFile::encodeName(m_dir->path());
+}
+
+QList<SkippedFolder> FolderReadAheadTest::search(RecordingPorts &ports)
+{
+    const OpenedFolder opened = openFolder(m_root);
+    return SearchFolder(opened, true, ports, ports, ports, ports);
+}
+
+void FolderReadAheadTest::eventsAreThePlainWalks_data()
+{
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<int>("fanout");
+    QTest::addColumn<int>("files");
+    QTest::newRow("many small folders") << 4 << 4 << 3;
+    QTest::newRow("large folders") << 1 << 3 << 400;
+    QTest::newRow("empty folders") << 3 << 6 << 0;
+    // Deeper than the descriptors the walk keeps: parents are given up and reopened.
+    QTest::newRow("long chain") << 70 << 1 << 2;
+    QTest::newRow("chain with siblings") << 60 << 2 << 0;
+}
+
+void FolderReadAheadTest::eventsAreThePlainWalks()
+{
+    QFETCH(int, levels);
+    QFETCH(int, fanout);
+    QFETCH(int, files);
+    if (fanout == 2) {
+        // 2^60 folders is too many: the siblings get no sub-folders of their own.
+        QByteArray folder = m_root;
+        for (int level = 0; level < levels; ++level) {
+            makeFolder(folder + "/side");
+            makeFile(folder + "/side/s", level * 100);
+            folder += "/deep";
+            makeFolder(folder);
+        }
+        files = levels;
+    } else {
+        files = makeTree(m_root, levels, fanout, files);
+    }
+    QStringList expected;
+    const SizeCriterion criterion{SizeMode::Between, "Bytes", "1000", "3000"};
+    expectedWalk(m_root, expected, makeSizeTest(criterion, QLocale::c()));
+    for (int round = 0; round < 4; ++round) { // the threads' timing differs from run to run
+        RecordingPorts ports;
+        ports.current = criterion;
+        if (round % 2 == 1)
+            ports.onYield = [](int) {}; // other code runs at every yield: all read ahead is dropped
+        QVERIFY(search(ports).isEmpty());
+        QCOMPARE(ports.events, expected);
+        QCOMPARE(ports.criterionCalls, files);
+    }
+}
+
+void FolderReadAheadTest::changesMadeWhileOthersRanAreSeen()
+{
+    for (int i = 0; i < 8; ++i) {
+        const QByteArray folder = m_root + "/d" + QByteArray::number(i);
+        makeFolder(folder);
+        makeFile(folder + "/old", 10);
+    }
+    RecordingPorts ports;
+    ports.onYield = [&](int number) {
+        if (number != 1)
+            return;
+        QThread::msleep(50); // time enough to read every folder ahead
+        for (int i = 0; i < 8; ++i) {
+            const QByteArray folder = m_root + "/d" + QByteArray::number(i);
+            QVERIFY(::unlink(folder + "/old") == 0);
+            makeFile(folder + "/new", 20);
+        }
+    };
+    QVERIFY(search(ports).isEmpty());
+    QCOMPARE(ports.rows.size(), 8);
+    for (const QByteArray &row : ports.rows)
+        QVERIFY2(row.endsWith("/new"), row.constData());
+}
+
+void FolderReadAheadTest::noDescriptorOutlivesTheWalk_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("finished") << "finished";
+    QTest::newRow("stopped") << "stopped";
+    QTest::newRow("failed") << "failed";
+}
+
+void FolderReadAheadTest::noDescriptorOutlivesTheWalk()
+{
+    QFETCH(QString, ending);
+    makeTree(m_root, 3, 5, 4);
+    const qsizetype before = openDescriptors();
+    RecordingPorts ports;
+    if (ending == "stopped")
+        ports.stopAtYield = 20;
+    try {
+        if (ending == "failed") {
+            // Set while the walk runs, so the helper is busy when it fails.
+            ports.onProgress = [&](const QString &text) {
+                if (text.endsWith("/d2/d1"))
+                    ports.current.boundText = "ten";
+            };
+        }
+        search(ports);
+        QVERIFY(ending != "failed");
+    } catch (const Failure &) {
+        QCOMPARE(ending, QStringLiteral("failed"));
+    }
+    QCOMPARE(openDescriptors(), before);
+}
+
+QTEST_GUILESS_MAIN(FolderReadAheadTest)
+#include "FolderReadAheadTest.moc"

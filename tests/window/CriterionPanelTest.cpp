@@ -1,0 +1,235 @@
+#include "FakePlatformServices.h"
+#include "MemorySettingsStore.h"
+#include "window/CriterionPanel.h"
+#include "window/Form1.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QtTest>
+
+using Writes = QList<QPair<QString, QString>>;
+
+class CriterionPanelTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstRunRestoreWritesEveryDefault();
+    void choosingCriterionEnablesItsBoxesAndWritesOptions_data();
+    void choosingCriterionEnablesItsBoxesAndWritesOptions();
+    void typingAndPickingUnitWriteAtOnce();
+    void storedValuesComeBackOnNextStart();
+    void restoringShownValuesStillWrites();
+    void restoreWithNoOptionSelectsNone();
+    void restoreRejectsIndexOutsideUnitList();
+    void criterionFollowsThePanel();
+
+private:
+    static CriterionPanel::Saved defaults();
+};
+
+namespace {
+
+// A window as start-up leaves it before the panel is restored.
+struct Window
+{
+    FakePlatformServices platform;
+    MemorySettingsStore settings;
+    Form1 form{platform};
+    CriterionPanel panel{form, settings, platform};
+    Window() { form.fillUnitLists(); }
+};
+
+QList<int> enabledBoxes(Form1 &form)
+{
+    QList<int> out;
+    for (int n = 1; n <= 5; ++n) {
+        if (form.text(n)->isEnabled() != form.combo(n)->isEnabled())
+            return {-n}; // a bound box and its unit box disagree
+        if (form.text(n)->isEnabled())
+            out.append(n);
+    }
+    return out;
+}
+
+Writes optionWrites(bool o1, bool o2, bool o3, bool o4)
+{
+    auto b = [](bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); };
+    return {{"Option1", b(o1)}, {"Option2", b(o2)}, {"Option3", b(o3)}, {"Option4", b(o4)}};
+}
+
+} // namespace
+
+CriterionPanel::Saved CriterionPanelTest::defaults()
+{
+    CriterionPanel::Saved saved;
+    saved.texts = {"100", "200", "100", "100", "100"};
+    saved.options = {true, false, false, false};
+    return saved;
+}
+
+void CriterionPanelTest::firstRunRestoreWritesEveryDefault()
+{
+    Window w;
+    QVERIFY(w.settings.writes.isEmpty());
+    w.panel.restore(defaults());
+    Writes expected = {{"Combo1", "0"}, {"Combo2", "0"}, {"Combo3", "0"}, {"Combo4", "0"}, {"Combo5", "0"},
+                       {"Text1", "100"}, {"Text2", "200"}, {"Text3", "100"}, {"Text4", "100"}, {"Text5", "100"}};
+    expected += optionWrites(true, false, false, false);
+    QCOMPARE(w.settings.writes, expected);
+    QCOMPARE(enabledBoxes(w.form), QList<int>({1, 2}));
+}
+
+void CriterionPanelTest::choosingCriterionEnablesItsBoxesAndWritesOptions_data()
+{
+    QTest::addColumn<int>("option");
+    QTest::addColumn<QList<int>>("enabled");
+    QTest::newRow("Between") << 1 << QList<int>{1, 2};
+    QTest::newRow("Greater than") << 2 << QList<int>{3};
+    QTest::newRow("Less than") << 3 << QList<int>{4};
+    QTest::newRow("Equal to") << 4 << QList<int>{5};
+}
+
+void CriterionPanelTest::choosingCriterionEnablesItsBoxesAndWritesOptions()
+{
+    QFETCH(int, option);
+    QFETCH(QList<int>, enabled);
+    Window w;
+    CriterionPanel::Saved saved = defaults();
+    saved.options = {false, false, true, false}; // start from another criterion than any chosen below but one
+    w.panel.restore(saved);
+    w.settings.writes.clear();
+    w.form.option(option)->click();
+    QCOMPARE(enabledBoxes(w.form), enabled);
+    if (option == 3) {
+        QVERIFY(w.settings.writes.isEmpty()); // clicking the selected one changes nothing
+        return;
+    }
+    QCOMPARE(w.settings.writes, optionWrites(option == 1, option == 2, option == 3, option == 4));
+}
+
+void CriterionPanelTest::typingAndPickingUnitWriteAtOnce()
+{
+    Window w;
+    w.panel.restore(defaults());
+    w.form.option(2)->click();
+    w.settings.writes.clear();
+    w.form.text(3)->clear();
+    QTest::keyClicks(w.form.text(3), QStringLiteral("2.5"));
+    w.form.combo(3)->setCurrentIndex(2);
+    const Writes expected = {{"Text3", ""}, {"Text3", "2"}, {"Text3", "2."}, {"Text3", "2.5"}, {"Combo3", "2"}};
+    QCOMPARE(w.settings.writes, expected);
+    QCOMPARE(w.settings.values.value("Text3"), QStringLiteral("2.5"));
+}
+
+void CriterionPanelTest::storedValuesComeBackOnNextStart()
+{
+    Window first;
+    first.panel.restore(defaults());
+    first.form.option(4)->click();
+    first.form.text(3)->setText(QStringLiteral("2.5"));
+    first.form.combo(3)->setCurrentIndex(2);
+    first.form.text(5)->setText(QStringLiteral("abc"));
+
+    // The next start reads the store as start-up does.
+    const auto &v = first.settings.values;
+    CriterionPanel::Saved saved;
+    for (int n = 1; n <= 5; ++n) {
+        saved.comboIndex[n - 1] = v.value(QStringLiteral("Combo%1").arg(n)).toInt();
+        saved.texts[n - 1] = v.value(QStringLiteral("Text%1").arg(n));
+    }
+    for (int n = 1; n <= 4; ++n)
+        saved.options[n - 1] = v.value(QStringLiteral("Option%1").arg(n)) == QLatin1String("True");
+    QCOMPARE(saved.options, (std::array<bool, 4>{false, false, false, true}));
+
+    Window next;
+    next.panel.restore(saved);
+    QCOMPARE(enabledBoxes(next.form), QList<int>{5});
+    QVERIFY(next.form.option(4)->isChecked());
+    QCOMPARE(next.form.text(3)->text(), QStringLiteral("2.5"));
+    QCOMPARE(next.form.combo(3)->currentText(), QStringLiteral("MB"));
+    QCOMPARE(next.form.text(5)->text(), QStringLiteral("abc"));
+    QCOMPARE(next.settings.values, first.settings.values);
+}
+
+void CriterionPanelTest::restoringShownValuesStillWrites()
+{
+    // The window shows Option1, "100"/"200" and, once filled, index 0 already:
+    // Qt raises no signal for any of these, the restore must write them anyway.
+    Window w;
+    w.panel.restore(defaults());
+    QCOMPARE(w.settings.writes.size(), 14);
+    QCOMPARE(w.settings.values.value("Option1"), QStringLiteral("True"));
+    QCOMPARE(w.settings.values.value("Combo1"), QStringLiteral("0"));
+    QCOMPARE(w.settings.values.value("Text2"), QStringLiteral("200"));
+
+    // A second option already on after the first restore: each value written once.
+    CriterionPanel::Saved saved = defaults();
+    saved.options = {true, false, false, true};
+    w.settings.writes.clear();
+    w.panel.restore(saved);
+    QVERIFY(w.form.option(4)->isChecked());
+    QVERIFY(!w.form.option(1)->isChecked());
+    QCOMPARE(enabledBoxes(w.form), QList<int>{5});
+    QCOMPARE(w.settings.writes.mid(10), optionWrites(true, false, false, false) + optionWrites(false, false, false, true));
+}
+
+void CriterionPanelTest::restoreWithNoOptionSelectsNone()
+{
+    Window w;
+    CriterionPanel::Saved saved = defaults();
+    saved.options = {false, false, false, false};
+    w.panel.restore(saved);
+    for (int n = 1; n <= 4; ++n)
+        QVERIFY(!w.form.option(n)->isChecked());
+    QVERIFY(enabledBoxes(w.form).isEmpty());
+    QCOMPARE(w.settings.writes.mid(10), optionWrites(false, false, false, false));
+    QCOMPARE(w.panel.criterion().mode, SizeMode::None);
+}
+
+void CriterionPanelTest::restoreRejectsIndexOutsideUnitList()
+{
+    Window w;
+    CriterionPanel::Saved saved = defaults();
+    saved.comboIndex = {3, 4, -1, 1, 70};
+    w.panel.restore(saved);
+    const QStringList shown = {"GB", "Bytes", "Bytes", "KB", "Bytes"};
+    for (int n = 1; n <= 5; ++n) {
+        QCOMPARE(w.form.combo(n)->currentText(), shown.at(n - 1));
+        QCOMPARE(w.settings.values.value(QStringLiteral("Combo%1").arg(n)),
+                 QString::number(w.form.combo(n)->currentIndex()));
+    }
+}
+
+void CriterionPanelTest::criterionFollowsThePanel()
+{
+    Window w;
+    CriterionPanel::Saved saved = defaults();
+    saved.comboIndex = {1, 3, 2, 0, 3};
+    w.panel.restore(saved);
+    const SizeCriterion &between = w.panel.criterion();
+    QCOMPARE(between.mode, SizeMode::Between);
+    QCOMPARE(between.unitText, QStringLiteral("KB")); // Combo2's "GB" plays no part
+    QCOMPARE(between.boundText, QStringLiteral("100"));
+    QCOMPARE(between.upperText, QStringLiteral("200"));
+
+    w.form.text(2)->setText(QStringLiteral("300"));
+    QCOMPARE(w.panel.criterion().upperText, QStringLiteral("300"));
+    w.form.combo(1)->setCurrentIndex(2);
+    QCOMPARE(w.panel.criterion().unitText, QStringLiteral("MB"));
+
+    w.form.option(2)->click();
+    w.form.text(3)->setText(QStringLiteral("7"));
+    QCOMPARE(w.panel.criterion().mode, SizeMode::GreaterThan);
+    QCOMPARE(w.panel.criterion().unitText, QStringLiteral("MB"));
+    QCOMPARE(w.panel.criterion().boundText, QStringLiteral("7"));
+    QVERIFY(w.panel.criterion().upperText.isEmpty());
+
+    w.form.option(4)->click();
+    QCOMPARE(w.panel.criterion().mode, SizeMode::EqualTo);
+    QCOMPARE(w.panel.criterion().unitText, QStringLiteral("GB"));
+}
+
+QTEST_MAIN(CriterionPanelTest)
+#include "CriterionPanelTest.moc"

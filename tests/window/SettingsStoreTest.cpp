@@ -1,0 +1,251 @@
+#include "FakePlatformServices.h"
+#include "MemorySettingsStore.h"
+#include "window/IniSettingsStore.h"
+#include "window/StoredSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void put(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+} // namespace
+
+class SettingsStoreTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void fileLivesInTheUserConfigFolder();
+    void firstRunGivesEveryDefault();
+    void writeReachesTheDiskByReplacement();
+    void restartRestoresValues_data();
+    void restartRestoresValues();
+    void damagedFileIsKeptAndWhatCanBeReadStays_data();
+    void damagedFileIsKeptAndWhatCanBeReadStays();
+    void aWriteChangesOnlyItsOwnLine();
+    void unwritableSettingsAreReportedOnce();
+    void storedValuesConvert_data();
+    void storedValuesConvert();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+    QString m_file;
+    FakePlatformServices m_services;
+};
+
+void SettingsStoreTest::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->path()));
+    m_file = m_home->filePath(QStringLiteral("Trelvane.ini"));
+    m_services.requests.clear();
+}
+
+void SettingsStoreTest::fileLivesInTheUserConfigFolder()
+{
+    QCOMPARE(IniSettingsStore(m_services).filePath(), m_file);
+    const QByteArray savedHome = qgetenv("HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(m_home->path()));
+    const QString fallback = IniSettingsStore::defaultFilePath();
+    qputenv("HOME", savedHome);
+    QCOMPARE(fallback, m_home->path() + QStringLiteral("/.config/Trelvane.ini"));
+}
+
+void SettingsStoreTest::firstRunGivesEveryDefault()
+{
+    IniSettingsStore store(m_services);
+    for (int box = 1; box <= 5; ++box) {
+        QCOMPARE(StoredSettings::unitIndex(store, box), 0);
+        QCOMPARE(StoredSettings::boundText(store, box), box == 2 ? QStringLiteral("200") : QStringLiteral("100"));
+    }
+    QCOMPARE(StoredSettings::optionSelected(store, 1), true);
+    for (int option = 2; option <= 4; ++option)
+        QCOMPARE(StoredSettings::optionSelected(store, option), false);
+    QCOMPARE(StoredSettings::showAgain(store), 0.0);
+    QVERIFY(!QFile::exists(m_file)); // reading creates nothing
+}
+
+void SettingsStoreTest::writeReachesTheDiskByReplacement()
+{
+    IniSettingsStore store(m_services);
+    store.write(QStringLiteral("Combo3"), QStringLiteral("2"));
+    const ino_t before = inodeOf(m_file);
+    QVERIFY(contents(m_file).contains("[Dunmarrow]"));
+    QVERIFY(contents(m_file).contains("Combo3=2"));
+    store.write(QStringLiteral("Option4"), QStringLiteral("True"));
+    QVERIFY(contents(m_file).contains("Option4=True"));
+    // A new file took the old one's place: a crash mid-write leaves one or the other whole.
+    QVERIFY(inodeOf(m_file) != before);
+    QCOMPARE(QDir(m_home->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Trelvane.ini"});
+}
+
+void SettingsStoreTest::restartRestoresValues_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("digits") << "2.5";
+    QTest::newRow("comma") << "1,5";
+    QTest::newRow("spaces kept") << "  12 ";
+    QTest::newRow("quotes, backslash, semicolon") << "a \"b\" \\c;d";
+    QTest::newRow("at sign") << "@Variant(x)";
+    QTest::newRow("non-ASCII") << "größe ½";
+    QTest::newRow("control characters") << "tab\there\x01" "1";
+    QTest::newRow("empty") << "";
+}
+
+// Both ways between this store and QSettings, which earlier builds used.
+void SettingsStoreTest::restartRestoresValues()
+{
+    QFETCH(QString, value);
+    {
+        IniSettingsStore store(m_services);
+        store.write(QStringLiteral("Text3"), value);
+        store.write(QStringLiteral("Combo3"), QStringLiteral("2"));
+    }
+    IniSettingsStore restarted(m_services);
+    QCOMPARE(restarted.read(QStringLiteral("Text3"), QStringLiteral("100")), value);
+    QCOMPARE(StoredSettings::unitIndex(restarted, 3), 2);
+    {
+        QSettings earlier(m_file, QSettings::IniFormat);
+        QCOMPARE(earlier.value(QStringLiteral("Dunmarrow/Text3")).toString(), value);
+        earlier.setValue(QStringLiteral("Dunmarrow/Text4"), value);
+    }
+    QCOMPARE(IniSettingsStore(m_services).read(QStringLiteral("Text4"), QStringLiteral("100")), value);
+}
+
+void SettingsStoreTest::damagedFileIsKeptAndWhatCanBeReadStays_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text1"); // what Text1 reads from the damaged file
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("section header lost its bracket")
+        << QByteArray("[Other]\n; their note\nkeep=yes\n[Dunmarrow\nCombo1=3\nText1=9\n[Last]\nx = 1\n") << "9"
+        << QByteArray("[Other]\n; their note\nkeep=yes\n[Dunmarrow]\nCombo1=3\nText1=9\nText2=301\n[Last]\nx = 1\n");
+    QTest::newRow("a line that is no setting")
+        << QByteArray("[Dunmarrow]\nText1=7\nwhat is this\n[Other]\nkeep=yes\n") << "7"
+        << QByteArray("[Dunmarrow]\nText1=7\nText2=301\n[Other]\nkeep=yes\n");
+    QTest::newRow("binary") << QByteArray("\x01\x02\xff\xfe\0\0garbage", 14) << "100"
+                            << QByteArray("[Dunmarrow]\nText2=301\n");
+}
+
+void SettingsStoreTest::damagedFileIsKeptAndWhatCanBeReadStays()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text1);
+    QFETCH(QByteArray, after);
+    put(m_file, bytes);
+    put(m_file + ".damaged", "a copy from an earlier run");
+    {
+        IniSettingsStore store(m_services);
+        QCOMPARE(StoredSettings::boundText(store, 1), text1);
+        store.write(QStringLiteral("Text2"), QStringLiteral("300"));
+        store.write(QStringLiteral("Text2"), QStringLiteral("301")); // the repaired file needs no second copy
+    }
+    QCOMPARE(contents(m_file), after);
+    QCOMPARE(contents(m_file + ".damaged"), QByteArray("a copy from an earlier run"));
+    QCOMPARE(contents(m_file + ".damaged.1"), bytes);
+    QVERIFY(!QFile::exists(m_file + ".damaged.2"));
+    QSettings earlier(m_file, QSettings::IniFormat);
+    QCOMPARE(earlier.status(), QSettings::NoError);
+    QVERIFY(m_services.messages().isEmpty());
+}
+
+void SettingsStoreTest::aWriteChangesOnlyItsOwnLine()
+{
+    put(m_file, "; by hand\n[Elsewhere]\nkeep = yes ; why\nKey%20With%20Space=\"a,b\"\n\n"
+                "[Dunmarrow]\n# mine\nText1 = 5\r\n[Tail]\nz=1");
+    QVERIFY(::chmod(QFile::encodeName(m_file).constData(), 0640) == 0);
+    IniSettingsStore store(m_services);
+    store.write(QStringLiteral("Text1"), QStringLiteral("7"));
+    store.write(QStringLiteral("ShowAgain"), QStringLiteral("1"));
+    QCOMPARE(contents(m_file), QByteArray("; by hand\n[Elsewhere]\nkeep = yes ; why\nKey%20With%20Space=\"a,b\"\n\n"
+                                          "[Dunmarrow]\n# mine\nText1=7\nShowAgain=1\n[Tail]\nz=1\n"));
+    struct stat status {};
+    QVERIFY(::stat(QFile::encodeName(m_file).constData(), &status) == 0);
+    QCOMPARE(status.st_mode & 07777, mode_t(0640));
+}
+
+void SettingsStoreTest::unwritableSettingsAreReportedOnce()
+{
+    // A regular file where the folder should be: no user, root included, can write there.
+    put(m_home->filePath(QStringLiteral("blocker")), "x");
+    const QString path = m_home->filePath(QStringLiteral("blocker/Trelvane.ini"));
+    IniSettingsStore store(m_services, path);
+    store.write(QStringLiteral("Text1"), QStringLiteral("5"));
+    store.write(QStringLiteral("Text2"), QStringLiteral("6"));
+    QCOMPARE(store.read(QStringLiteral("Text1"), QString()), QStringLiteral("5"));
+    const QList<FakePlatformServices::Request> shown = m_services.of(QStringLiteral("message"));
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().title, QStringLiteral("Dunmarrow"));
+    QVERIFY2(shown.first().text.contains(path + QStringLiteral(": Not a directory")), qPrintable(shown.first().text));
+}
+
+void SettingsStoreTest::storedValuesConvert_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("unit index") << "Combo2" << "3" << "3";
+    QTest::newRow("unit index with blanks") << "Combo2" << " 1 " << "1";
+    QTest::newRow("unit index past GB") << "Combo2" << "4" << "0";
+    QTest::newRow("negative unit index") << "Combo2" << "-1" << "0";
+    QTest::newRow("unit index not a number") << "Combo2" << "MB" << "0";
+    QTest::newRow("unit index empty") << "Combo2" << "" << "0";
+    QTest::newRow("bound text unchanged") << "Text4" << "abc" << "abc";
+    QTest::newRow("option True any case") << "Option3" << "tRUE" << "true";
+    QTest::newRow("option False") << "Option1" << "FALSE" << "false";
+    QTest::newRow("option number zero") << "Option1" << "0" << "false";
+    QTest::newRow("option other number") << "Option2" << "-1" << "true";
+    QTest::newRow("option1 junk -> selected") << "Option1" << "yes" << "true";
+    QTest::newRow("option2 junk -> not selected") << "Option2" << "yes" << "false";
+    QTest::newRow("option nan -> default") << "Option2" << "nan" << "false";
+    QTest::newRow("show again 1") << "ShowAgain" << "1" << "1";
+    QTest::newRow("show again junk") << "ShowAgain" << "never" << "0";
+}
+
+void SettingsStoreTest::storedValuesConvert()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(QString, expected);
+    MemorySettingsStore store;
+    store.values.insert(key, stored);
+    const int number = key.right(1).toInt();
+    QString actual;
+    if (key.startsWith(QLatin1String("Combo")))
+        actual = QString::number(StoredSettings::unitIndex(store, number));
+    else if (key.startsWith(QLatin1String("Text")))
+        actual = StoredSettings::boundText(store, number);
+    else if (key.startsWith(QLatin1String("Option")))
+        actual = StoredSettings::optionSelected(store, number) ? "true" : "false";
+    else
+        actual = QString::number(StoredSettings::showAgain(store));
+    QCOMPARE(actual, expected);
+}
+
+QTEST_GUILESS_MAIN(SettingsStoreTest)
+#include "SettingsStoreTest.moc"
