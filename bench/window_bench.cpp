@@ -37,7 +37,6 @@ struct Bench
         window.form().show();
         QApplication::processEvents();
     }
-    void click(int button) { window.form().pushButton(button)->click(); }
 };
 
 double timed(const std::function<void()> &work)
@@ -63,13 +62,14 @@ int rows(qsizetype count)
     for (qsizetype i = 1; i <= count; ++i)
         list.setChecked(i, true);
     b.services.inputAnswers << "file-";
-    const double filterKeep = timed([&] { b.click(11); }); // every row holds it: none removed
+    // Every row holds it: none removed.
+    const double filterKeep = timed([&] { b.window.form().clearNotContainingButton()->click(); });
     b.services.inputAnswers << "7.bin";
-    const double filterTenth = timed([&] { b.click(17); });
+    const double filterTenth = timed([&] { b.window.form().clearContainingButton()->click(); });
     QTemporaryDir dir;
     b.services.saveAnswers << dir.filePath("rows.txt");
-    const double save = timed([&] { b.click(2); });
-    const double copy = timed([&] { b.click(4); });
+    const double save = timed([&] { b.window.form().saveButton()->click(); });
+    const double copy = timed([&] { b.window.form().copyButton()->click(); });
     std::printf("rows %lld: fill %.3f s, filter keeping all %.3f s, filter removing a tenth %.3f s, "
                 "save %.3f s, copy %.3f s (%lld rows left, %lld messages)\n",
                 static_cast<long long>(count), fill, filterKeep, filterTenth, save, copy,
@@ -81,14 +81,14 @@ int search(const QString &dir, const QString &bound)
 {
     Bench b;
     Form1 &form = b.window.form();
-    form.option(2)->click();
-    form.text(3)->setText(bound);
+    form.greaterThanOption()->click();
+    form.greaterThanBox()->setText(bound);
     form.folderList().appendRow(QFile::encodeName(dir));
     QElapsedTimer timer;
     double toDone = 0;
     b.services.duringMessage = [&](const FakePlatformServices::Request &) { toDone = timer.nsecsElapsed() / 1e9; };
     timer.start();
-    b.click(1);
+    b.window.form().startButton()->click();
     std::printf("search %s > %s bytes: Start to \"Done.\" %.3f s, %lld rows, messages: %s\n", qPrintable(dir),
                 qPrintable(bound), toDone, static_cast<long long>(form.resultList().count()),
                 qPrintable(b.services.messages().join(QLatin1String(" | "))));

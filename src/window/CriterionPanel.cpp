@@ -2,11 +2,12 @@
 
 #include "base/PlatformServices.h"
 #include "base/SettingsStore.h"
+#include "window/StoredSettings.h"
 #include "engine/BoundValue.h"
-#include "window/Form1.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -16,31 +17,26 @@ namespace {
 const QString notNumeric = QStringLiteral("Must be numeric entry.");
 const QString title = QStringLiteral("Dunmarrow");
 
-// The option button that owns bound box or unit box n: the first row holds two of each.
-int ownerOf(int box)
+std::size_t indexOf(Bound bound)
 {
-    return box <= 2 ? 1 : box - 1;
-}
-
-QString key(const char *control, int n)
-{
-    return QString::fromLatin1(control) + QString::number(n);
+    return std::size_t(bound);
 }
 
 } // namespace
 
-CriterionPanel::CriterionPanel(Form1 &form, SettingsStore &settings, PlatformServices &platform, QObject *parent)
-    : QObject(parent), m_form(form), m_settings(settings), m_platform(platform)
+CriterionPanel::CriterionPanel(const CriterionControls &controls, SettingsStore &settings,
+                               PlatformServices &platform, QObject *parent)
+    : QObject(parent), m_controls(controls), m_settings(settings), m_platform(platform)
 {
-    for (int n = 1; n <= 4; ++n) {
-        connect(form.option(n), &QRadioButton::toggled, this, [this](bool on) {
+    for (SizeMode mode : panelModes) {
+        connect(controls.option(mode), &QRadioButton::toggled, this, [this](bool on) {
             if (on)
                 onOptionChosen();
         });
     }
-    for (int n = 1; n <= 5; ++n) {
-        connect(form.combo(n), &QComboBox::currentIndexChanged, this, [this, n] { onUnitChosen(n); });
-        connect(form.text(n), &QLineEdit::textChanged, this, [this, n] { onTextChanged(n); });
+    for (Bound bound : allBounds) {
+        connect(controls.unit(bound), &QComboBox::currentIndexChanged, this, [this, bound] { onUnitChosen(bound); });
+        connect(controls.box(bound), &QLineEdit::textChanged, this, [this, bound] { onTextChanged(bound); });
     }
     connect(qApp, &QApplication::focusChanged, this, &CriterionPanel::onFocusChanged);
     refreshCriterion();
@@ -48,22 +44,22 @@ CriterionPanel::CriterionPanel(Form1 &form, SettingsStore &settings, PlatformSer
 
 void CriterionPanel::restore(const Saved &saved)
 {
-    for (int n = 1; n <= 5; ++n) {
-        QComboBox *box = m_form.combo(n);
-        const int index = saved.comboIndex[n - 1];
+    for (Bound bound : allBounds) {
+        QComboBox *box = m_controls.unit(bound);
+        const int index = saved.unitIndex[indexOf(bound)];
         const QSignalBlocker quiet(box);
         box->setCurrentIndex(index >= 0 && index < box->count() ? index : 0);
-        onUnitChosen(n);
+        onUnitChosen(bound);
     }
-    for (int n = 1; n <= 5; ++n) {
-        const QSignalBlocker quiet(m_form.text(n));
-        m_form.text(n)->setText(saved.texts[n - 1]);
-        onTextChanged(n);
+    for (Bound bound : allBounds) {
+        const QSignalBlocker quiet(m_controls.box(bound));
+        m_controls.box(bound)->setText(saved.texts[indexOf(bound)]);
+        onTextChanged(bound);
     }
     bool anySelected = false;
-    for (int n = 1; n <= 4; ++n) {
-        const bool on = saved.options[n - 1];
-        setOption(n, on);
+    for (std::size_t i = 0; i < panelModes.size(); ++i) {
+        const bool on = saved.options[i];
+        setOption(panelModes[i], on);
         if (on)
             onOptionChosen();
         anySelected = anySelected || on;
@@ -79,17 +75,17 @@ void CriterionPanel::onOptionChosen()
     refreshCriterion();
 }
 
-void CriterionPanel::onUnitChosen(int n)
+void CriterionPanel::onUnitChosen(Bound bound)
 {
-    const int index = m_form.combo(n)->currentIndex();
+    const int index = m_controls.unit(bound)->currentIndex();
     if (index >= 0)
-        m_settings.write(key("Combo", n), QString::number(index));
+        m_settings.write(StoredSettings::unitKey(bound), QString::number(index));
     refreshCriterion();
 }
 
-void CriterionPanel::onTextChanged(int n)
+void CriterionPanel::onTextChanged(Bound bound)
 {
-    m_settings.write(key("Text", n), m_form.text(n)->text());
+    m_settings.write(StoredSettings::boundKey(bound), m_controls.box(bound)->text());
     refreshCriterion();
 }
 
@@ -98,16 +94,15 @@ void CriterionPanel::onFocusChanged(QWidget *old, QWidget *now)
     // Only a move to another control of this window leaves a box: the focus
     // going to a message box or another application, or coming back from one,
     // does not, and neither does the panel handing the focus back itself.
-    if (m_handingFocusBack || !now || now->window() != m_form.window())
+    if (m_handingFocusBack || !now || now->window() != m_controls.frame->window())
         return;
-    const int n = boundBoxNumber(old);
-    if (n != 0)
-        leaveBoundBox(n);
+    if (const std::optional<Bound> bound = boundOfBox(old))
+        leaveBoundBox(*bound);
 }
 
-void CriterionPanel::leaveBoundBox(int n)
+void CriterionPanel::leaveBoundBox(Bound bound)
 {
-    QLineEdit *box = m_form.text(n);
+    QLineEdit *box = m_controls.box(bound);
     // A box switched off by another criterion is no bound any more, and could
     // not take the focus back.
     if (!box->isEnabled())
@@ -119,57 +114,58 @@ void CriterionPanel::leaveBoundBox(int n)
         m_handingFocusBack = false;
         return;
     }
-    const QString lower = m_form.text(1)->text();
-    const QString upper = m_form.text(2)->text();
-    if (n == 1 && leadingNumber(upper) < leadingNumber(lower))
-        m_form.text(2)->setText(lower);
-    else if (n == 2 && leadingNumber(lower) > leadingNumber(upper))
-        m_form.text(1)->setText(upper);
+    QLineEdit *lowerBox = m_controls.box(Bound::BetweenLower);
+    QLineEdit *upperBox = m_controls.box(Bound::BetweenUpper);
+    const QString lower = lowerBox->text();
+    const QString upper = upperBox->text();
+    if (bound == Bound::BetweenLower && leadingNumber(upper) < leadingNumber(lower))
+        upperBox->setText(lower);
+    else if (bound == Bound::BetweenUpper && leadingNumber(lower) > leadingNumber(upper))
+        lowerBox->setText(upper);
 }
 
 void CriterionPanel::applyEnabling()
 {
-    int selected = 0;
-    for (int n = 1; n <= 4 && selected == 0; ++n) {
-        if (m_form.option(n)->isChecked())
-            selected = n;
+    SizeMode selected = SizeMode::None;
+    for (SizeMode mode : panelModes) {
+        if (m_controls.option(mode)->isChecked()) {
+            selected = mode;
+            break;
+        }
     }
-    for (int n = 1; n <= 5; ++n)
-        m_form.combo(n)->setEnabled(ownerOf(n) == selected);
-    for (int n = 1; n <= 5; ++n)
-        m_form.text(n)->setEnabled(ownerOf(n) == selected);
+    for (Bound bound : allBounds)
+        m_controls.unit(bound)->setEnabled(ownerOf(bound) == selected);
+    for (Bound bound : allBounds)
+        m_controls.box(bound)->setEnabled(ownerOf(bound) == selected);
 }
 
 void CriterionPanel::writeOptions()
 {
-    for (int n = 1; n <= 4; ++n) {
-        const bool on = m_form.option(n)->isChecked();
-        m_settings.write(key("Option", n), on ? QStringLiteral("True") : QStringLiteral("False"));
+    for (SizeMode mode : panelModes) {
+        const bool on = m_controls.option(mode)->isChecked();
+        m_settings.write(StoredSettings::optionKey(mode), on ? QStringLiteral("True") : QStringLiteral("False"));
     }
 }
 
 void CriterionPanel::refreshCriterion()
 {
-    static constexpr SizeMode modes[] = {SizeMode::Between, SizeMode::GreaterThan, SizeMode::LessThan,
-                                         SizeMode::EqualTo};
     m_criterion = SizeCriterion{};
-    for (int n = 1; n <= 4; ++n) {
-        if (!m_form.option(n)->isChecked())
+    for (SizeMode mode : panelModes) {
+        if (!m_controls.option(mode)->isChecked())
             continue;
-        // Option1's boxes are 1 and 2; every later option owns box n + 1.
-        const int box = n == 1 ? 1 : n + 1;
-        m_criterion.mode = modes[n - 1];
-        m_criterion.unitText = m_form.combo(box)->currentText();
-        m_criterion.boundText = m_form.text(box)->text();
-        if (n == 1)
-            m_criterion.upperText = m_form.text(2)->text();
+        const Bound bound = firstBoundOf(mode);
+        m_criterion.mode = mode;
+        m_criterion.unitText = m_controls.unit(bound)->currentText();
+        m_criterion.boundText = m_controls.box(bound)->text();
+        if (mode == SizeMode::Between)
+            m_criterion.upperText = m_controls.box(Bound::BetweenUpper)->text();
         return;
     }
 }
 
-void CriterionPanel::setOption(int n, bool on)
+void CriterionPanel::setOption(SizeMode mode, bool on)
 {
-    QRadioButton *button = m_form.option(n);
+    QRadioButton *button = m_controls.option(mode);
     const QSignalBlocker quiet(button);
     if (on) {
         button->setChecked(true);
@@ -181,11 +177,11 @@ void CriterionPanel::setOption(int n, bool on)
     }
 }
 
-int CriterionPanel::boundBoxNumber(const QWidget *widget) const
+std::optional<Bound> CriterionPanel::boundOfBox(const QWidget *widget) const
 {
-    for (int n = 1; n <= 5; ++n) {
-        if (widget && widget == m_form.text(n))
-            return n;
+    for (Bound bound : allBounds) {
+        if (widget && widget == m_controls.box(bound))
+            return bound;
     }
-    return 0;
+    return std::nullopt;
 }

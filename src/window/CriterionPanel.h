@@ -1,12 +1,13 @@
 #pragma once
 
 #include "engine/SearchPorts.h"
+#include "window/CriterionControls.h"
 
 #include <QObject>
 #include <QString>
 #include <array>
+#include <optional>
 
-class Form1;
 class PlatformServices;
 class SettingsStore;
 class QWidget;
@@ -19,14 +20,15 @@ class CriterionPanel final : public QObject, public CriterionSource
 {
     Q_OBJECT
 public:
-    CriterionPanel(Form1 &form, SettingsStore &settings, PlatformServices &platform, QObject *parent = nullptr);
+    CriterionPanel(const CriterionControls &controls, SettingsStore &settings, PlatformServices &platform,
+                   QObject *parent = nullptr);
 
     /// The values start-up restores, in the order it reads them.
     struct Saved
     {
-        std::array<int, 5> comboIndex{};
-        std::array<QString, 5> texts;
-        std::array<bool, 4> options{};
+        std::array<int, 5> unitIndex{};   ///< in the order of allBounds
+        std::array<QString, 5> texts;     ///< in the order of allBounds
+        std::array<bool, 4> options{};    ///< in the order of panelModes
     };
 
     /// Sets every restored value through the panel's own handlers, also where
@@ -41,17 +43,17 @@ public:
 
 private:
     void onOptionChosen();
-    void onUnitChosen(int n);
-    void onTextChanged(int n);
+    void onUnitChosen(Bound bound);
+    void onTextChanged(Bound bound);
     void onFocusChanged(QWidget *old, QWidget *now);
-    void leaveBoundBox(int n);
+    void leaveBoundBox(Bound bound);
     void applyEnabling();
     void writeOptions();
     void refreshCriterion();
-    void setOption(int n, bool on);
-    int boundBoxNumber(const QWidget *widget) const;
+    void setOption(SizeMode mode, bool on);
+    std::optional<Bound> boundOfBox(const QWidget *widget) const;
 
-    Form1 &m_form;
+    CriterionControls m_controls;
     SettingsStore &m_settings;
     PlatformServices &m_platform;
     SizeCriterion m_criterion;

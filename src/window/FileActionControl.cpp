@@ -21,10 +21,10 @@ FileActionControl::FileActionControl(WindowContext &context)
 void FileActionControl::redrawResults()
 {
     m_context.form.resultList().flush();
-    m_context.form.listView2()->viewport()->update();
+    m_context.form.resultView()->viewport()->update();
 }
 
-void FileActionControl::PushButton10_Click()
+void FileActionControl::trashClicked()
 {
     // This handler's reports have always named one date only.
     FailureTrap trap(m_context.services, QStringLiteral("in Pellucine11/7/2013.Form1.PushButton10_Click "));
@@ -37,7 +37,7 @@ void FileActionControl::PushButton10_Click()
     trap.step(128, [&] { redrawResults(); });
 }
 
-void FileActionControl::PushButton8_Click()
+void FileActionControl::moveClicked()
 {
     FailureTrap trap(m_context.services, handlerLocation("PushButton8_Click"));
     Form1 &form = m_context.form;

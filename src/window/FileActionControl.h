@@ -11,9 +11,9 @@ public:
     explicit FileActionControl(WindowContext &context);
 
     /// "Send Checked To Recycle Bin".
-    void PushButton10_Click();
+    void trashClicked();
     /// "Move Checked To Folder".
-    void PushButton8_Click();
+    void moveClicked();
 
 private:
     void redrawResults();

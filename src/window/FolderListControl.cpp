@@ -20,27 +20,27 @@ constexpr int deleteKeyCode = 46; // the key code handlers compare, as Windows n
 FolderListControl::FolderListControl(WindowContext &context, QObject *parent)
     : QObject(parent), m_context(context)
 {
-    QTableView *view = m_context.form.listView1();
+    QTableView *view = m_context.form.folderView();
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
 }
 
 bool FolderListControl::eventFilter(QObject *watched, QEvent *event)
 {
-    QTableView *view = m_context.form.listView1();
+    QTableView *view = m_context.form.folderView();
     if (watched == view && event->type() == QEvent::KeyPress) {
         if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
-            ListView1_KeyDown(deleteKeyCode);
+            folderListKeyDown(deleteKeyCode);
             return true;
         }
     } else if (watched == view->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        ListView1_DblClick();
+        folderListDoubleClicked();
         return true;
     }
     return QObject::eventFilter(watched, event);
 }
 
-void FolderListControl::PushButton3_Click()
+void FolderListControl::addFolderClicked()
 {
     FailureTrap trap(m_context.services, handlerLocation("PushButton3_Click"));
     Form1 &form = m_context.form;
@@ -56,13 +56,13 @@ void FolderListControl::PushButton3_Click()
     trap.step(108, [&] { form.setMousePointer(Form1::DefaultArrow); });
 }
 
-void FolderListControl::ListView1_KeyDown(int keyCode)
+void FolderListControl::folderListKeyDown(int keyCode)
 {
     if (keyCode == deleteKeyCode)
         removeSelectedRow();
 }
 
-void FolderListControl::ListView1_DblClick()
+void FolderListControl::folderListDoubleClicked()
 {
     removeSelectedRow();
 }
@@ -70,7 +70,7 @@ void FolderListControl::ListView1_DblClick()
 // Silent by design: with no selected row there is nothing to remove and nothing to say.
 void FolderListControl::removeSelectedRow()
 {
-    const QModelIndexList rows = m_context.form.listView1()->selectionModel()->selectedRows();
+    const QModelIndexList rows = m_context.form.folderView()->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return;
     try {

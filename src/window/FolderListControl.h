@@ -14,11 +14,11 @@ public:
     explicit FolderListControl(WindowContext &context, QObject *parent = nullptr);
 
     /// The click handler of "Add Folder to Search".
-    void PushButton3_Click();
+    void addFolderClicked();
     /// A key went down in the folder list: Delete removes the selected row.
-    void ListView1_KeyDown(int keyCode);
+    void folderListKeyDown(int keyCode);
     /// The folder list was double-clicked: removes the selected row.
-    void ListView1_DblClick();
+    void folderListDoubleClicked();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -40,7 +40,8 @@ QRect pixelRect(int left, int top, int width, int height)
 const QString listToolTip = QStringLiteral(
     "Double-click item to remove it. Move bar to right and out of window to reveal full names.");
 
-// "Between", 55 blanks, "and": the blanks carry "and" past Combo1 to just before Text2.
+// "Between", 55 blanks, "and": the blanks carry "and" past the lower bound's
+// unit box to just before the upper bound's box.
 QString betweenCaption()
 {
     return QStringLiteral("Between") + QString(55, QLatin1Char(' ')) + QStringLiteral("and");
@@ -64,7 +65,7 @@ QFont buttonFont()
 
 // The blanks of the "Between" caption must advance by whole pixels, as they do
 // on the screen this layout was drawn for; fractional advances (55 x 3.33 px)
-// would push "and" under Text2. Full hinting rounds each advance.
+// would push "and" under the upper bound's box. Full hinting rounds each advance.
 QFont betweenFont()
 {
     QFont font = windowFont();
@@ -72,36 +73,62 @@ QFont betweenFont()
     return font;
 }
 
+// Each control keeps the object name it had in the form the window was first
+// drawn in (Form1, PushButton3, Option1, Text1, Combo1, ...): style sheets and
+// tests find controls by them. In code every control goes by its role.
+
 struct ButtonPlace
 {
-    int number;
+    QPushButton *WindowButtons::*button;
+    const char *objectName;
     const char *caption;
     int left, top, width, height;
 };
 
 constexpr ButtonPlace buttonPlaces[] = {
-    {3, "Add Folder to Search", 120, 1920, 7800, 405},
-    {1, "Start Finding", 120, 4940, 7800, 405},
-    {2, "Save Results As Text File", 120, 7360, 3840, 405},
-    {6, "Clear Results", 4080, 7360, 3840, 405},
-    {4, "Copy Results To Clipboard", 120, 7890, 3840, 405},
-    {5, "Help", 4080, 7890, 3840, 405},
-    {17, "Clear Results Containing X", 120, 8430, 3840, 405},
-    {11, "Clear Results Not Containing X", 4080, 8430, 3840, 405},
-    {10, "Send Checked To Recycle Bin", 120, 8970, 3840, 405},
-    {8, "Move Checked To Folder", 4080, 8970, 3840, 405},
+    {&WindowButtons::addFolder, "PushButton3", "Add Folder to Search", 120, 1920, 7800, 405},
+    {&WindowButtons::start, "PushButton1", "Start Finding", 120, 4940, 7800, 405},
+    {&WindowButtons::save, "PushButton2", "Save Results As Text File", 120, 7360, 3840, 405},
+    {&WindowButtons::clear, "PushButton6", "Clear Results", 4080, 7360, 3840, 405},
+    {&WindowButtons::copy, "PushButton4", "Copy Results To Clipboard", 120, 7890, 3840, 405},
+    {&WindowButtons::help, "PushButton5", "Help", 4080, 7890, 3840, 405},
+    {&WindowButtons::clearContaining, "PushButton17", "Clear Results Containing X", 120, 8430, 3840, 405},
+    {&WindowButtons::clearNotContaining, "PushButton11", "Clear Results Not Containing X", 4080, 8430, 3840, 405},
+    {&WindowButtons::trash, "PushButton10", "Send Checked To Recycle Bin", 120, 8970, 3840, 405},
+    {&WindowButtons::move, "PushButton8", "Move Checked To Folder", 4080, 8970, 3840, 405},
 };
 
-// One row of the criterion panel, relative to Frame1.
-struct PanelRow
+// One criterion's option button, relative to the panel's frame.
+struct OptionPlace
 {
+    SizeMode mode;
+    const char *objectName;
     int top;
-    int optionWidth;
+    int width;
     const char *caption;
 };
 
-constexpr PanelRow panelRows[] = {
-    {360, 3975, nullptr}, {840, 3735, "Greater than"}, {1320, 3735, "Less than"}, {1800, 3735, "Equal to"}};
+constexpr OptionPlace optionPlaces[] = {{SizeMode::Between, "Option1", 360, 3975, nullptr},
+                                        {SizeMode::GreaterThan, "Option2", 840, 3735, "Greater than"},
+                                        {SizeMode::LessThan, "Option3", 1320, 3735, "Less than"},
+                                        {SizeMode::EqualTo, "Option4", 1800, 3735, "Equal to"}};
+
+// One bound box with its unit box, relative to the panel's frame: the "Between"
+// row holds two of each, every later row one.
+struct BoundPlace
+{
+    Bound bound;
+    const char *boxName;
+    const char *unitName;
+    const char *text;
+    int boxLeft, unitLeft, top;
+};
+
+constexpr BoundPlace boundPlaces[] = {{Bound::BetweenLower, "Text1", "Combo1", "100", 1680, 2760, 360},
+                                      {Bound::BetweenUpper, "Text2", "Combo2", "200", 4200, 5280, 360},
+                                      {Bound::GreaterThan, "Text3", "Combo3", "100", 1680, 2760, 840},
+                                      {Bound::LessThan, "Text4", "Combo4", "100", 1680, 2760, 1320},
+                                      {Bound::EqualTo, "Text5", "Combo5", "100", 1680, 2760, 1800}};
 
 template <typename W>
 W *named(W *widget, const QString &name, const QRect &geometry)
@@ -111,14 +138,16 @@ W *named(W *widget, const QString &name, const QRect &geometry)
     return widget;
 }
 
-QLineEdit *boundBox(QWidget *frame, int n, const QString &text, int left, int top)
+QLineEdit *boundBox(QWidget *frame, const BoundPlace &place)
 {
-    return named(new QLineEdit(text, frame), QStringLiteral("Text%1").arg(n), pixelRect(left, top, 975, 375));
+    return named(new QLineEdit(QString::fromLatin1(place.text), frame), QString::fromLatin1(place.boxName),
+                 pixelRect(place.boxLeft, place.top, 975, 375));
 }
 
-QComboBox *unitBox(QWidget *frame, int n, int left, int top)
+QComboBox *unitBox(QWidget *frame, const BoundPlace &place)
 {
-    auto *box = named(new QComboBox(frame), QStringLiteral("Combo%1").arg(n), pixelRect(left, top, 855, 345));
+    auto *box = named(new QComboBox(frame), QString::fromLatin1(place.unitName),
+                      pixelRect(place.unitLeft, place.top, 855, 345));
     box->setEditable(false);
     // At 57 pixels the style's own margins would cut "Bytes" short.
     box->setStyleSheet(QStringLiteral("QComboBox { padding-left: 3px; }"
@@ -159,11 +188,11 @@ void Form1::buildLists()
 {
     m_folderList = new ReportListModel({QStringLiteral("Folder(s)")}, false, this);
     m_resultList = new ReportListModel({QStringLiteral("Results"), QStringLiteral("Size")}, true, this);
-    m_listView1 = named(new QTableView(this), QStringLiteral("ListView1"), pixelRect(120, 120, 7800, 1695));
-    m_listView2 = named(new QTableView(this), QStringLiteral("ListView2"), pixelRect(120, 5440, 7800, 1815));
-    m_listView1->setModel(m_folderList);
-    m_listView2->setModel(m_resultList);
-    for (QTableView *view : {m_listView1, m_listView2}) {
+    m_folderView = named(new QTableView(this), QStringLiteral("ListView1"), pixelRect(120, 120, 7800, 1695));
+    m_resultView = named(new QTableView(this), QStringLiteral("ListView2"), pixelRect(120, 5440, 7800, 1815));
+    m_folderView->setModel(m_folderList);
+    m_resultView->setModel(m_resultList);
+    for (QTableView *view : {m_folderView, m_resultView}) {
         view->verticalHeader()->hide();
         view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         view->horizontalHeader()->setHighlightSections(false);
@@ -180,34 +209,29 @@ void Form1::buildLists()
 void Form1::buildControls()
 {
     for (const ButtonPlace &b : buttonPlaces) {
-        m_buttons[b.number] = named(new QPushButton(QString::fromLatin1(b.caption), this),
-                                    QStringLiteral("PushButton%1").arg(b.number),
-                                    pixelRect(b.left, b.top, b.width, b.height));
-        m_buttons[b.number]->setAutoDefault(false);
+        QPushButton *button = named(new QPushButton(QString::fromLatin1(b.caption), this),
+                                    QString::fromLatin1(b.objectName), pixelRect(b.left, b.top, b.width, b.height));
+        button->setAutoDefault(false);
+        m_buttons.*b.button = button;
     }
-    m_frame1 = named(new QGroupBox(QStringLiteral("Search Option"), this), QStringLiteral("Frame1"),
-                     pixelRect(120, 2400, 7800, 2415));
-    for (int row = 0; row < 4; ++row) {
-        const PanelRow &r = panelRows[row];
-        const QString caption = r.caption ? QString::fromLatin1(r.caption) : betweenCaption();
-        m_options[row] = named(new QRadioButton(caption, m_frame1), QStringLiteral("Option%1").arg(row + 1),
-                               pixelRect(240, r.top, r.optionWidth, 375));
+    QGroupBox *frame = named(new QGroupBox(QStringLiteral("Search Option"), this), QStringLiteral("Frame1"),
+                             pixelRect(120, 2400, 7800, 2415));
+    m_criterion.frame = frame;
+    for (const OptionPlace &o : optionPlaces) {
+        const QString caption = o.caption ? QString::fromLatin1(o.caption) : betweenCaption();
+        m_criterion.options[std::size_t(o.mode) - 1] = named(
+            new QRadioButton(caption, frame), QString::fromLatin1(o.objectName), pixelRect(240, o.top, o.width, 375));
     }
-    // The first row holds two bounds; each later row holds one, numbered on.
-    m_texts[0] = boundBox(m_frame1, 1, QStringLiteral("100"), 1680, 360);
-    m_combos[0] = unitBox(m_frame1, 1, 2760, 360);
-    m_texts[1] = boundBox(m_frame1, 2, QStringLiteral("200"), 4200, 360);
-    m_combos[1] = unitBox(m_frame1, 2, 5280, 360);
-    for (int row = 1; row < 4; ++row) {
-        m_texts[row + 1] = boundBox(m_frame1, row + 2, QStringLiteral("100"), 1680, panelRows[row].top);
-        m_combos[row + 1] = unitBox(m_frame1, row + 2, 2760, panelRows[row].top);
+    for (const BoundPlace &b : boundPlaces) {
+        m_criterion.boxes[std::size_t(b.bound)] = boundBox(frame, b);
+        m_criterion.units[std::size_t(b.bound)] = unitBox(frame, b);
     }
-    // The long caption of Option1 runs under the first row's boxes: keep it beneath them.
-    m_options[0]->lower();
-    m_options[0]->setChecked(true);
-    for (int n = 3; n <= 5; ++n) {
-        text(n)->setEnabled(false);
-        combo(n)->setEnabled(false);
+    // The long caption of "Between" runs under its row's boxes: keep it beneath them.
+    betweenOption()->lower();
+    betweenOption()->setChecked(true);
+    for (Bound bound : allBounds) {
+        m_criterion.box(bound)->setEnabled(ownerOf(bound) == SizeMode::Between);
+        m_criterion.unit(bound)->setEnabled(ownerOf(bound) == SizeMode::Between);
     }
 }
 
@@ -217,26 +241,26 @@ void Form1::applyFonts()
     // Report-style rows: one line of text each, like the list views users know,
     // and a fixed height so that a million rows need no per-row measuring.
     const int rowHeight = QFontMetrics(windowFont()).height() + 4;
-    for (QTableView *view : {m_listView1, m_listView2}) {
+    for (QTableView *view : {m_folderView, m_resultView}) {
         view->setFont(windowFont());
         view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         view->verticalHeader()->setDefaultSectionSize(rowHeight);
     }
-    m_options[0]->setFont(betweenFont());
-    for (QPushButton *button : m_buttons) {
-        if (button)
-            button->setFont(buttonFont());
-    }
+    betweenOption()->setFont(betweenFont());
+    for (const ButtonPlace &b : buttonPlaces)
+        (m_buttons.*b.button)->setFont(buttonFont());
 }
 
 void Form1::setTabOrder()
 {
-    // Frame1 sits between PushButton11 and Combo1 but takes no focus itself.
+    // The panel's frame comes between the filter buttons and the first unit box
+    // but takes no focus itself.
     const QList<QWidget *> order = {
-        m_listView1, m_listView2, pushButton(3), pushButton(1), pushButton(2), pushButton(6),
-        pushButton(17), pushButton(11), combo(1), option(1), text(1), text(2), combo(2),
-        option(2), text(3), combo(3), option(3), text(4), combo(4), option(4), text(5), combo(5),
-        pushButton(4), pushButton(5), pushButton(10), pushButton(8)};
+        m_folderView, m_resultView, addFolderButton(), startButton(), saveButton(), clearButton(),
+        clearContainingButton(), clearNotContainingButton(), betweenLowerUnit(), betweenOption(),
+        betweenLowerBox(), betweenUpperBox(), betweenUpperUnit(), greaterThanOption(), greaterThanBox(),
+        greaterThanUnit(), lessThanOption(), lessThanBox(), lessThanUnit(), equalToOption(), equalToBox(),
+        equalToUnit(), copyButton(), helpButton(), trashButton(), moveButton()};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
@@ -245,55 +269,35 @@ void Form1::watchPointer()
 {
     m_pointerRule = new PointerRule(*this);
     m_pointerRule->watch(this, PointerRule::Area::Background);
-    m_pointerRule->watch(m_frame1, PointerRule::Area::Background);
-    m_pointerRule->watch(m_listView1->viewport(), PointerRule::Area::Background);
-    m_pointerRule->watch(m_listView2->viewport(), PointerRule::Area::Background);
-    for (QLineEdit *box : m_texts)
+    m_pointerRule->watch(m_criterion.frame, PointerRule::Area::Background);
+    m_pointerRule->watch(m_folderView->viewport(), PointerRule::Area::Background);
+    m_pointerRule->watch(m_resultView->viewport(), PointerRule::Area::Background);
+    for (QLineEdit *box : m_criterion.boxes)
         m_pointerRule->watch(box, PointerRule::Area::Background);
-    for (QPushButton *button : m_buttons) {
-        if (button)
-            m_pointerRule->watch(button, button == pushButton(1) ? PointerRule::Area::StartButton
-                                                                 : PointerRule::Area::Button);
+    for (const ButtonPlace &b : buttonPlaces) {
+        QPushButton *button = m_buttons.*b.button;
+        m_pointerRule->watch(button, button == startButton() ? PointerRule::Area::StartButton
+                                                             : PointerRule::Area::Button);
     }
-    for (QRadioButton *o : m_options)
+    for (QRadioButton *o : m_criterion.options)
         m_pointerRule->shield(o);
-    for (QComboBox *c : m_combos)
+    for (QComboBox *c : m_criterion.units)
         m_pointerRule->shield(c);
 }
 
 void Form1::createColumns()
 {
-    m_listView1->setColumnWidth(0, pixels(7000));
-    m_listView2->setColumnWidth(0, pixels(5500));
-    m_listView2->setColumnWidth(1, pixels(2000));
+    m_folderView->setColumnWidth(0, pixels(7000));
+    m_resultView->setColumnWidth(0, pixels(5500));
+    m_resultView->setColumnWidth(1, pixels(2000));
 }
 
 void Form1::fillUnitLists()
 {
-    for (QComboBox *box : m_combos) {
+    for (QComboBox *box : m_criterion.units) {
         const QSignalBlocker quiet(box);
         box->addItems(sizeUnitTexts());
     }
-}
-
-QRadioButton *Form1::option(int n) const
-{
-    return n >= 1 && n <= 4 ? m_options[n - 1] : nullptr;
-}
-
-QLineEdit *Form1::text(int n) const
-{
-    return n >= 1 && n <= 5 ? m_texts[n - 1] : nullptr;
-}
-
-QComboBox *Form1::combo(int n) const
-{
-    return n >= 1 && n <= 5 ? m_combos[n - 1] : nullptr;
-}
-
-QPushButton *Form1::pushButton(int n) const
-{
-    return n >= 0 && n < int(m_buttons.size()) ? m_buttons[n] : nullptr;
 }
 
 void Form1::setMousePointer(int value)

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "window/CriterionControls.h"
+
 #include <QCursor>
 #include <QWidget>
-#include <array>
 #include <optional>
 
 class PlatformServices;
@@ -14,6 +15,21 @@ class QPushButton;
 class QRadioButton;
 class QTableView;
 class ReportListModel;
+
+/// The main window's buttons, by what they do.
+struct WindowButtons
+{
+    QPushButton *addFolder = nullptr;          ///< "Add Folder to Search"
+    QPushButton *start = nullptr;              ///< "Start Finding", "Stop" while a search runs
+    QPushButton *save = nullptr;               ///< "Save Results As Text File"
+    QPushButton *clear = nullptr;              ///< "Clear Results"
+    QPushButton *copy = nullptr;               ///< "Copy Results To Clipboard"
+    QPushButton *help = nullptr;               ///< "Help"
+    QPushButton *clearContaining = nullptr;    ///< "Clear Results Containing X"
+    QPushButton *clearNotContaining = nullptr; ///< "Clear Results Not Containing X"
+    QPushButton *trash = nullptr;              ///< "Send Checked To Recycle Bin"
+    QPushButton *move = nullptr;               ///< "Move Checked To Folder"
+};
 
 /// The main window: every control at its fixed place, the two lists over their
 /// models, and the window's pointer value. It holds no handlers of its own
@@ -37,20 +53,45 @@ public:
 
     /// Adds the list columns and sets their widths (7000, 5500 and 2000 twips).
     void createColumns();
-    /// Adds "Bytes", "KB", "MB", "GB" to Combo1 ... Combo5 without raising
+    /// Adds "Bytes", "KB", "MB", "GB" to every unit box without raising
     /// selection signals: the panel's restore decides what gets written.
     void fillUnitLists();
 
-    QTableView *listView1() const { return m_listView1; }  ///< the folder list
-    QTableView *listView2() const { return m_listView2; }  ///< the result list
+    QTableView *folderView() const { return m_folderView; }  ///< the view of the folder list
+    QTableView *resultView() const { return m_resultView; }  ///< the view of the result list
     ReportListModel &folderList() const { return *m_folderList; }
     ReportListModel &resultList() const { return *m_resultList; }
-    QGroupBox *frame1() const { return m_frame1; }
-    QRadioButton *option(int n) const;   ///< Option1 ... Option4
-    QLineEdit *text(int n) const;        ///< Text1 ... Text5
-    QComboBox *combo(int n) const;       ///< Combo1 ... Combo5
-    /// PushButtonN for N in 1, 2, 3, 4, 5, 6, 8, 10, 11, 17; null for any other N.
-    QPushButton *pushButton(int n) const;
+
+    /// The size criterion panel: its frame, option buttons, bound and unit boxes.
+    const CriterionControls &criterion() const { return m_criterion; }
+    QGroupBox *criterionFrame() const { return m_criterion.frame; }
+    QRadioButton *betweenOption() const { return m_criterion.option(SizeMode::Between); }
+    QRadioButton *greaterThanOption() const { return m_criterion.option(SizeMode::GreaterThan); }
+    QRadioButton *lessThanOption() const { return m_criterion.option(SizeMode::LessThan); }
+    QRadioButton *equalToOption() const { return m_criterion.option(SizeMode::EqualTo); }
+    QLineEdit *betweenLowerBox() const { return m_criterion.box(Bound::BetweenLower); }
+    QLineEdit *betweenUpperBox() const { return m_criterion.box(Bound::BetweenUpper); }
+    QLineEdit *greaterThanBox() const { return m_criterion.box(Bound::GreaterThan); }
+    QLineEdit *lessThanBox() const { return m_criterion.box(Bound::LessThan); }
+    QLineEdit *equalToBox() const { return m_criterion.box(Bound::EqualTo); }
+    QComboBox *betweenLowerUnit() const { return m_criterion.unit(Bound::BetweenLower); }
+    QComboBox *betweenUpperUnit() const { return m_criterion.unit(Bound::BetweenUpper); }
+    QComboBox *greaterThanUnit() const { return m_criterion.unit(Bound::GreaterThan); }
+    QComboBox *lessThanUnit() const { return m_criterion.unit(Bound::LessThan); }
+    QComboBox *equalToUnit() const { return m_criterion.unit(Bound::EqualTo); }
+
+    /// Every button, by what it does.
+    const WindowButtons &buttons() const { return m_buttons; }
+    QPushButton *addFolderButton() const { return m_buttons.addFolder; }
+    QPushButton *startButton() const { return m_buttons.start; }
+    QPushButton *saveButton() const { return m_buttons.save; }
+    QPushButton *clearButton() const { return m_buttons.clear; }
+    QPushButton *copyButton() const { return m_buttons.copy; }
+    QPushButton *helpButton() const { return m_buttons.help; }
+    QPushButton *clearContainingButton() const { return m_buttons.clearContaining; }
+    QPushButton *clearNotContainingButton() const { return m_buttons.clearNotContaining; }
+    QPushButton *trashButton() const { return m_buttons.trash; }
+    QPushButton *moveButton() const { return m_buttons.move; }
 
     /// The window's pointer value: 0, 1, 11 or 99.
     int mousePointer() const { return m_mousePointer; }
@@ -70,13 +111,10 @@ private:
     PlatformServices &m_platform;
     ReportListModel *m_folderList = nullptr;
     ReportListModel *m_resultList = nullptr;
-    QTableView *m_listView1 = nullptr;
-    QTableView *m_listView2 = nullptr;
-    QGroupBox *m_frame1 = nullptr;
-    std::array<QRadioButton *, 4> m_options{};
-    std::array<QLineEdit *, 5> m_texts{};
-    std::array<QComboBox *, 5> m_combos{};
-    std::array<QPushButton *, 18> m_buttons{}; ///< indexed by the button's number
+    QTableView *m_folderView = nullptr;
+    QTableView *m_resultView = nullptr;
+    CriterionControls m_criterion;
+    WindowButtons m_buttons;
     PointerRule *m_pointerRule = nullptr;
     int m_mousePointer = DefaultArrow;
     std::optional<QCursor> m_mouseIcon;

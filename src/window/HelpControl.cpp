@@ -5,7 +5,7 @@
 #include "window/HelpMessage.h"
 #include "window/WindowContext.h"
 
-void PushButton5_Click(PlatformServices &services)
+void helpClicked(PlatformServices &services)
 {
     FailureTrap trap(services, handlerLocation("PushButton5_Click"));
     trap.step(100, [&] { services.messageBox(helpMessageText(), PlatformServices::OkOnly, applicationTitle); });

@@ -3,4 +3,4 @@
 class PlatformServices;
 
 /// "Help": one message that says where to ask questions.
-void PushButton5_Click(PlatformServices &services);
+void helpClicked(PlatformServices &services);

@@ -32,7 +32,7 @@ struct MainWindow::Parts
               form.resultList().flush();
               progress.apply();
           }),
-          context{form, services, pump}, panel(form, settings, services),
+          context{form, services, pump}, panel(form.criterion(), settings, services),
           run(context, panel, progress), folders(context), results(context), exports(context),
           actions(context)
     {
@@ -84,19 +84,20 @@ void MainWindow::endProcessOnClose()
 void MainWindow::connectButtons()
 {
     Parts &p = *m_parts;
-    const auto on = [&p](int button, auto handler) {
-        QObject::connect(p.form.pushButton(button), &QPushButton::clicked, &p.form, handler);
+    const auto on = [&p](QPushButton *button, auto handler) {
+        QObject::connect(button, &QPushButton::clicked, &p.form, handler);
     };
-    on(1, [&p] { p.run.PushButton1_Click(); });
-    on(2, [&p] { p.exports.PushButton2_Click(); });
-    on(3, [&p] { p.folders.PushButton3_Click(); });
-    on(4, [&p] { p.exports.PushButton4_Click(); });
-    on(5, [&p] { PushButton5_Click(p.services); });
-    on(6, [&p] { p.results.PushButton6_Click(); });
-    on(8, [&p] { p.actions.PushButton8_Click(); });
-    on(10, [&p] { p.actions.PushButton10_Click(); });
-    on(11, [&p] { p.results.PushButton11_Click(); });
-    on(17, [&p] { p.results.PushButton17_Click(); });
+    const WindowButtons &b = p.form.buttons();
+    on(b.start, [&p] { p.run.startClicked(); });
+    on(b.save, [&p] { p.exports.saveClicked(); });
+    on(b.addFolder, [&p] { p.folders.addFolderClicked(); });
+    on(b.copy, [&p] { p.exports.copyClicked(); });
+    on(b.help, [&p] { helpClicked(p.services); });
+    on(b.clear, [&p] { p.results.clearClicked(); });
+    on(b.move, [&p] { p.actions.moveClicked(); });
+    on(b.trash, [&p] { p.actions.trashClicked(); });
+    on(b.clearNotContaining, [&p] { p.results.clearNotContainingClicked(); });
+    on(b.clearContaining, [&p] { p.results.clearContainingClicked(); });
 }
 
 void MainWindow::Form_Load(const Environment &environment)
@@ -121,11 +122,11 @@ void MainWindow::restorePanel()
 {
     Parts &p = *m_parts;
     CriterionPanel::Saved saved;
-    for (int box = 1; box <= 5; ++box)
-        saved.comboIndex[box - 1] = StoredSettings::unitIndex(p.settings, box);
-    for (int box = 1; box <= 5; ++box)
-        saved.texts[box - 1] = StoredSettings::boundText(p.settings, box);
-    for (int option = 1; option <= 4; ++option)
-        saved.options[option - 1] = StoredSettings::optionSelected(p.settings, option);
+    for (Bound bound : allBounds)
+        saved.unitIndex[std::size_t(bound)] = StoredSettings::unitIndex(p.settings, bound);
+    for (Bound bound : allBounds)
+        saved.texts[std::size_t(bound)] = StoredSettings::boundText(p.settings, bound);
+    for (std::size_t i = 0; i < panelModes.size(); ++i)
+        saved.options[i] = StoredSettings::optionSelected(p.settings, panelModes[i]);
     p.panel.restore(saved);
 }

@@ -29,7 +29,7 @@ ResultExportControl::ResultExportControl(WindowContext &context)
 {
 }
 
-void ResultExportControl::PushButton2_Click()
+void ResultExportControl::saveClicked()
 {
     FailureTrap trap(m_context.services, handlerLocation("PushButton2_Click"));
     PlatformServices &services = m_context.services;
@@ -71,7 +71,7 @@ void ResultExportControl::PushButton2_Click()
     trap.step(146, [&] { form.setMousePointer(Form1::DefaultArrow); });
 }
 
-void ResultExportControl::PushButton4_Click()
+void ResultExportControl::copyClicked()
 {
     FailureTrap trap(m_context.services, handlerLocation("PushButton4_Click"));
     PlatformServices &services = m_context.services;

@@ -10,9 +10,9 @@ public:
     explicit ResultExportControl(WindowContext &context);
 
     /// "Save Results As Text File".
-    void PushButton2_Click();
+    void saveClicked();
     /// "Copy Results To Clipboard".
-    void PushButton4_Click();
+    void copyClicked();
 
 private:
     WindowContext &m_context;

@@ -12,18 +12,18 @@ ResultListControl::ResultListControl(WindowContext &context)
 {
 }
 
-void ResultListControl::PushButton6_Click()
+void ResultListControl::clearClicked()
 {
     FailureTrap trap(m_context.services, handlerLocation("PushButton6_Click"));
     trap.step(100, [&] { m_context.form.resultList().removeAll(); });
 }
 
-void ResultListControl::PushButton17_Click()
+void ResultListControl::clearContainingClicked()
 {
     filterRows("PushButton17_Click", QStringLiteral("Remove entries containing: "), &RemoveRowsContaining);
 }
 
-void ResultListControl::PushButton11_Click()
+void ResultListControl::clearNotContainingClicked()
 {
     filterRows("PushButton11_Click", QStringLiteral("Remove entries not containing: "), &RemoveRowsNotContaining);
 }

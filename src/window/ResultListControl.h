@@ -11,11 +11,11 @@ public:
     explicit ResultListControl(WindowContext &context);
 
     /// "Clear Results".
-    void PushButton6_Click();
+    void clearClicked();
     /// "Clear Results Containing X".
-    void PushButton17_Click();
+    void clearContainingClicked();
     /// "Clear Results Not Containing X".
-    void PushButton11_Click();
+    void clearNotContainingClicked();
 
 private:
     using Filter = void (*)(class ReportListModel &, const class QString &);

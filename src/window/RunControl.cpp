@@ -56,7 +56,7 @@ RunControl::RunControl(WindowContext &context, CriterionSource &criteria, Progre
 
 QPushButton &RunControl::startButton() const
 {
-    return *m_context.form.pushButton(1);
+    return *m_context.form.startButton();
 }
 
 bool RunControl::yield()
@@ -82,7 +82,7 @@ void RunControl::searchEntry(const OpenedFolder &folder, bool includeSubfolders)
         throw Failure(description);
 }
 
-void RunControl::PushButton1_Click()
+void RunControl::startClicked()
 {
     using Pass = FailureTrap::Pass;
     FailureTrap trap(m_context.services, handlerLocation("PushButton1_Click"));

@@ -19,7 +19,7 @@ public:
     RunControl(WindowContext &context, CriterionSource &criteria, ProgressHeader &progress);
 
     /// The click handler of the Start/Stop button.
-    void PushButton1_Click();
+    void startClicked();
 
     /// The stop flag: cleared when a run starts, set by Stop and at every end.
     bool stopFlag() const { return m_stopFlag; }

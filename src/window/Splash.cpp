@@ -49,19 +49,19 @@ Splash::Splash(SettingsStore &settings, QWidget *parent)
     setPalette(white);
     setAutoFillBackground(true);
 
-    m_image1 = new QLabel(this);
-    m_image1->setObjectName(QStringLiteral("Image1"));
-    m_image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_picture = new QLabel(this);
+    m_picture->setObjectName(QStringLiteral("Image1"));
+    m_picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     for (int i = 0; i < 4; ++i)
         m_lines[i] = makeLine(this, QStringLiteral("Line%1").arg(i + 1));
 
-    m_check1 = new QCheckBox(QStringLiteral("Hide this at next startup"), this);
-    m_check1->setObjectName(QStringLiteral("Check1"));
+    m_hideNextTime = new QCheckBox(QStringLiteral("Hide this at next startup"), this);
+    m_hideNextTime->setObjectName(QStringLiteral("Check1"));
     QFont font(QStringLiteral("Arial"), 9);
     font.setBold(true);
-    m_check1->setFont(font);
-    m_check1->setAutoFillBackground(true);
-    connect(m_check1, &QCheckBox::toggled, this, &Splash::writeShowAgain);
+    m_hideNextTime->setFont(font);
+    m_hideNextTime->setAutoFillBackground(true);
+    connect(m_hideNextTime, &QCheckBox::toggled, this, &Splash::writeShowAgain);
 }
 
 bool Splash::SplashShow(const QString &programDir, std::chrono::milliseconds wait)
@@ -103,15 +103,15 @@ void Splash::layOut(const QPixmap &picture)
 {
     const int width = picture.width();
     const int height = picture.height() + StripTwips / int(TwipsPerPixel);
-    m_image1->setPixmap(picture);
-    m_image1->setGeometry(0, 0, width, height);
+    m_picture->setPixmap(picture);
+    m_picture->setGeometry(0, 0, width, height);
     setFixedSize(width, height);
     const double heightTwips = height * TwipsPerPixel;
-    m_check1->setGeometry(px(CheckLeft), px(heightTwips - CheckHeight - CheckGap),
+    m_hideNextTime->setGeometry(px(CheckLeft), px(heightTwips - CheckHeight - CheckGap),
                           px(CheckWidth), px(CheckHeight));
     placeLines(int(width * TwipsPerPixel), int(heightTwips));
-    m_image1->lower();
-    m_check1->raise();
+    m_picture->lower();
+    m_hideNextTime->raise();
 }
 
 void Splash::placeLines(int w, int h)

@@ -41,7 +41,7 @@ private:
     void writeShowAgain(bool checked);
 
     SettingsStore &m_settings;
-    QCheckBox *m_check1;
+    QCheckBox *m_hideNextTime;
     QFrame *m_lines[4];
-    QLabel *m_image1;
+    QLabel *m_picture;
 };

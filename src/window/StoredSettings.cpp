@@ -9,11 +9,25 @@
 namespace StoredSettings {
 
 namespace {
-QString key(const char *stem, int number)
-{
-    return QLatin1String(stem) + QString::number(number);
-}
+constexpr std::array<const char *, 5> unitKeys = {"Combo1", "Combo2", "Combo3", "Combo4", "Combo5"};
+constexpr std::array<const char *, 5> boundKeys = {"Text1", "Text2", "Text3", "Text4", "Text5"};
+constexpr std::array<const char *, 4> optionKeys = {"Option1", "Option2", "Option3", "Option4"};
 } // namespace
+
+QString unitKey(Bound bound)
+{
+    return QLatin1String(unitKeys.at(std::size_t(bound)));
+}
+
+QString boundKey(Bound bound)
+{
+    return QLatin1String(boundKeys.at(std::size_t(bound)));
+}
+
+QString optionKey(SizeMode mode)
+{
+    return QLatin1String(optionKeys.at(std::size_t(mode) - 1));
+}
 
 std::optional<int> toInteger(const QString &text)
 {
@@ -48,22 +62,22 @@ std::optional<bool> toFlag(const QString &text)
     return std::nullopt;
 }
 
-int unitIndex(const SettingsStore &store, int box)
+int unitIndex(const SettingsStore &store, Bound bound)
 {
-    const std::optional<int> index = toInteger(store.read(key("Combo", box), QStringLiteral("0")));
+    const std::optional<int> index = toInteger(store.read(unitKey(bound), QStringLiteral("0")));
     return index && *index >= 0 && *index <= 3 ? *index : 0;
 }
 
-QString boundText(const SettingsStore &store, int box)
+QString boundText(const SettingsStore &store, Bound bound)
 {
-    return store.read(key("Text", box), box == 2 ? QStringLiteral("200") : QStringLiteral("100"));
+    return store.read(boundKey(bound), bound == Bound::BetweenUpper ? QStringLiteral("200") : QStringLiteral("100"));
 }
 
-bool optionSelected(const SettingsStore &store, int option)
+bool optionSelected(const SettingsStore &store, SizeMode mode)
 {
-    const bool byDefault = option == 1;
+    const bool byDefault = mode == SizeMode::Between;
     const std::optional<bool> flag =
-        toFlag(store.read(key("Option", option), byDefault ? QStringLiteral("1") : QStringLiteral("0")));
+        toFlag(store.read(optionKey(mode), byDefault ? QStringLiteral("1") : QStringLiteral("0")));
     return flag.value_or(byDefault);
 }
 

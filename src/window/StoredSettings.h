@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window/CriterionControls.h"
+
 #include <QString>
 #include <optional>
 
@@ -10,12 +12,20 @@ class SettingsStore;
 /// unit list, gives that key's default instead of stopping start-up.
 namespace StoredSettings {
 
-/// "Combo1" … "Combo5": the unit index 0..3 ("Bytes" … "GB"); default 0.
-int unitIndex(const SettingsStore &store, int box);
-/// "Text1" … "Text5": the bound text, unchanged; default "200" for Text2, else "100".
-QString boundText(const SettingsStore &store, int box);
-/// "Option1" … "Option4": whether that criterion is selected; default Option1 only.
-bool optionSelected(const SettingsStore &store, int option);
+/// The key of a unit box's index, a bound box's text and a criterion's option
+/// button. The keys keep the names these controls had in the form the program
+/// was first drawn in ("Combo1" … "Combo5", "Text1" … "Text5", "Option1" …
+/// "Option4", in the order of allBounds and panelModes): users' settings files hold them.
+QString unitKey(Bound bound);
+QString boundKey(Bound bound);
+QString optionKey(SizeMode mode);
+
+/// The unit index 0..3 ("Bytes" … "GB"); default 0.
+int unitIndex(const SettingsStore &store, Bound bound);
+/// The bound text, unchanged; default "200" for the upper bound of "Between", else "100".
+QString boundText(const SettingsStore &store, Bound bound);
+/// Whether that criterion is selected; default "Between" only.
+bool optionSelected(const SettingsStore &store, SizeMode mode);
 /// "ShowAgain": its number (0 shows the splash); default 0.
 double showAgain(const SettingsStore &store);
 

@@ -40,17 +40,16 @@ struct WindowFixture
     Form1 &form() { return window.form(); }
     ReportListModel &results() { return form().resultList(); }
     ReportListModel &folders() { return form().folderList(); }
-    void click(int button) { form().pushButton(button)->click(); }
 
     /// Chooses a criterion as the user would: its option, bound texts and unit.
-    void choose(int option, const QString &bound, const QString &unit, const QString &upper = {})
+    void choose(SizeMode mode, const QString &bound, const QString &unit, const QString &upper = {})
     {
-        form().option(option)->click();
-        const int box = option == 1 ? 1 : option + 1;
-        form().text(box)->setText(bound);
-        form().combo(box)->setCurrentText(unit);
-        if (option == 1 && !upper.isNull())
-            form().text(2)->setText(upper);
+        const CriterionControls &panel = form().criterion();
+        panel.option(mode)->click();
+        panel.box(firstBoundOf(mode))->setText(bound);
+        panel.unit(firstBoundOf(mode))->setCurrentText(unit);
+        if (mode == SizeMode::Between && !upper.isNull())
+            panel.box(Bound::BetweenUpper)->setText(upper);
     }
 
     /// Every row's path, decoded, in list order.

@@ -18,14 +18,14 @@ int childSearchesAndClosesTheWindow()
     WindowFixture w;
     w.window.endProcessOnClose();
     w.form().show();
-    w.choose(2, "0", "Bytes");
+    w.choose(SizeMode::GreaterThan, "0", "Bytes");
     w.folders().appendRow(QFile::encodeName(tree.path()));
     w.services.duringMessage = [](const FakePlatformServices::Request &request) {
         std::printf("MESSAGE %s\n", qPrintable(request.text));
         std::fflush(stdout);
     };
     QTimer::singleShot(0, &w.form(), [&] { w.form().close(); });
-    w.click(1);
+    w.form().startButton()->click();
     std::printf("RETURNED\n");
     return 3;
 }

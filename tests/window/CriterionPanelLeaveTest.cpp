@@ -10,6 +10,8 @@
 #include <QRadioButton>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(Bound)
+
 class CriterionPanelLeaveTest final : public QObject
 {
     Q_OBJECT
@@ -37,7 +39,7 @@ struct Window
     FakePlatformServices platform;
     MemorySettingsStore settings;
     Form1 form{platform};
-    CriterionPanel panel{form, settings, platform};
+    CriterionPanel panel{form.criterion(), settings, platform};
 
     Window()
     {
@@ -70,32 +72,34 @@ struct OtherWindow
 void CriterionPanelLeaveTest::leavingBoundBox_data()
 {
     QTest::addColumn<QString>("locale");
-    QTest::addColumn<int>("box");
+    QTest::addColumn<Bound>("box");
+    constexpr Bound lower = Bound::BetweenLower;
+    constexpr Bound upper = Bound::BetweenUpper;
     QTest::addColumn<QString>("text1");
     QTest::addColumn<QString>("text2");
     QTest::addColumn<QString>("after1");
     QTest::addColumn<QString>("after2");
     QTest::addColumn<bool>("message");
-    QTest::newRow("lower over upper raises upper") << "en_US" << 1 << "500" << "200" << "500" << "500" << false;
-    QTest::newRow("upper under lower lowers lower") << "en_US" << 2 << "500" << "200" << "200" << "200" << false;
-    QTest::newRow("in order stays") << "en_US" << 1 << "1" << "500" << "1" << "500" << false;
-    QTest::newRow("grouped 1,000 reads as 1") << "en_US" << 1 << "1,000" << "200" << "1,000" << "200" << false;
-    QTest::newRow("grouped 1.000 in German") << "de_DE" << 1 << "1.000" << "200" << "1.000" << "200" << false;
-    QTest::newRow("German decimal comma") << "de_DE" << 2 << "3" << "2,5" << "2,5" << "2,5" << false;
-    QTest::newRow("exponent 2e3") << "en_US" << 1 << "2e3" << "500" << "2e3" << "2e3" << false;
-    QTest::newRow("letters above read as 0") << "en_US" << 1 << "5" << "abc" << "5" << "5" << false;
-    QTest::newRow("blanks and sign") << "en_US" << 1 << " -3 " << "-5" << " -3 " << " -3 " << false;
-    QTest::newRow("letters") << "en_US" << 1 << "abc" << "200" << "abc" << "200" << true;
-    QTest::newRow("empty lower") << "en_US" << 1 << "" << "200" << "" << "200" << true;
-    QTest::newRow("empty upper") << "en_US" << 2 << "100" << "" << "100" << "" << true;
-    QTest::newRow("not a number word") << "en_US" << 1 << "nan" << "200" << "nan" << "200" << true;
-    QTest::newRow("misplaced group in German") << "de_DE" << 2 << "1" << "1.5" << "1" << "1.5" << true;
+    QTest::newRow("lower over upper raises upper") << "en_US" << lower << "500" << "200" << "500" << "500" << false;
+    QTest::newRow("upper under lower lowers lower") << "en_US" << upper << "500" << "200" << "200" << "200" << false;
+    QTest::newRow("in order stays") << "en_US" << lower << "1" << "500" << "1" << "500" << false;
+    QTest::newRow("grouped 1,000 reads as 1") << "en_US" << lower << "1,000" << "200" << "1,000" << "200" << false;
+    QTest::newRow("grouped 1.000 in German") << "de_DE" << lower << "1.000" << "200" << "1.000" << "200" << false;
+    QTest::newRow("German decimal comma") << "de_DE" << upper << "3" << "2,5" << "2,5" << "2,5" << false;
+    QTest::newRow("exponent 2e3") << "en_US" << lower << "2e3" << "500" << "2e3" << "2e3" << false;
+    QTest::newRow("letters above read as 0") << "en_US" << lower << "5" << "abc" << "5" << "5" << false;
+    QTest::newRow("blanks and sign") << "en_US" << lower << " -3 " << "-5" << " -3 " << " -3 " << false;
+    QTest::newRow("letters") << "en_US" << lower << "abc" << "200" << "abc" << "200" << true;
+    QTest::newRow("empty lower") << "en_US" << lower << "" << "200" << "" << "200" << true;
+    QTest::newRow("empty upper") << "en_US" << upper << "100" << "" << "100" << "" << true;
+    QTest::newRow("not a number word") << "en_US" << lower << "nan" << "200" << "nan" << "200" << true;
+    QTest::newRow("misplaced group in German") << "de_DE" << upper << "1" << "1.5" << "1" << "1.5" << true;
 }
 
 void CriterionPanelLeaveTest::leavingBoundBox()
 {
     QFETCH(QString, locale);
-    QFETCH(int, box);
+    QFETCH(Bound, box);
     QFETCH(QString, text1);
     QFETCH(QString, text2);
     QFETCH(QString, after1);
@@ -104,12 +108,12 @@ void CriterionPanelLeaveTest::leavingBoundBox()
     QLocale::setDefault(QLocale(locale));
     Window w;
     QVERIFY(QTest::qWaitForWindowActive(&w.form));
-    w.form.text(1)->setText(text1);
-    w.form.text(2)->setText(text2);
-    w.form.text(box)->setFocus();
-    w.form.pushButton(3)->setFocus();
-    QCOMPARE(w.form.text(1)->text(), after1);
-    QCOMPARE(w.form.text(2)->text(), after2);
+    w.form.betweenLowerBox()->setText(text1);
+    w.form.betweenUpperBox()->setText(text2);
+    w.form.criterion().box(box)->setFocus();
+    w.form.addFolderButton()->setFocus();
+    QCOMPARE(w.form.betweenLowerBox()->text(), after1);
+    QCOMPARE(w.form.betweenUpperBox()->text(), after2);
     QCOMPARE(w.settings.values.value("Text1"), after1);
     QCOMPARE(w.settings.values.value("Text2"), after2);
     if (message) {
@@ -117,10 +121,10 @@ void CriterionPanelLeaveTest::leavingBoundBox()
         const auto shown = w.platform.of(QStringLiteral("message")).first();
         QCOMPARE(shown.style, 48);
         QCOMPARE(shown.title, QStringLiteral("Dunmarrow"));
-        QCOMPARE(QApplication::focusWidget(), w.form.text(box));
+        QCOMPARE(QApplication::focusWidget(), w.form.criterion().box(box));
     } else {
         QVERIFY(w.platform.messages().isEmpty());
-        QCOMPARE(QApplication::focusWidget(), w.form.pushButton(3));
+        QCOMPARE(QApplication::focusWidget(), w.form.addFolderButton());
     }
 }
 
@@ -130,52 +134,52 @@ void CriterionPanelLeaveTest::focusGoingToMessageBoxIsNoLeave()
     QVERIFY(QTest::qWaitForWindowActive(&w.form));
     OtherWindow box;
     w.platform.duringMessage = [&](const FakePlatformServices::Request &) { box.takeFocus(); };
-    w.form.text(1)->setText(QStringLiteral("abc"));
-    w.form.text(1)->setFocus();
-    w.form.text(3 - 1)->setFocus(); // to Text2
+    w.form.betweenLowerBox()->setText(QStringLiteral("abc"));
+    w.form.betweenLowerBox()->setFocus();
+    w.form.betweenUpperBox()->setFocus();
     // The message box closes and the window gets the focus back.
     box.window.hide();
     w.form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w.form));
     QCOMPARE(w.platform.messages(), QStringList{mustBeNumeric});
-    QCOMPARE(QApplication::focusWidget(), w.form.text(1));
+    QCOMPARE(QApplication::focusWidget(), w.form.betweenLowerBox());
 }
 
 void CriterionPanelLeaveTest::twoBadBoundsNeverLoop()
 {
     Window w;
     QVERIFY(QTest::qWaitForWindowActive(&w.form));
-    w.form.text(1)->setText(QStringLiteral("abc"));
-    w.form.text(2)->setText(QStringLiteral("xyz"));
-    w.form.text(1)->setFocus();
-    w.form.text(2)->setFocus();
+    w.form.betweenLowerBox()->setText(QStringLiteral("abc"));
+    w.form.betweenUpperBox()->setText(QStringLiteral("xyz"));
+    w.form.betweenLowerBox()->setFocus();
+    w.form.betweenUpperBox()->setFocus();
     // Handing the focus back to Text1 leaves Text2, but only the user's move counts.
     QCOMPARE(w.platform.messages().size(), 1);
-    QCOMPARE(QApplication::focusWidget(), w.form.text(1));
+    QCOMPARE(QApplication::focusWidget(), w.form.betweenLowerBox());
 }
 
 void CriterionPanelLeaveTest::switchingToAnotherWindowIsNoLeave()
 {
     Window w;
     QVERIFY(QTest::qWaitForWindowActive(&w.form));
-    w.form.text(1)->setText(QStringLiteral("abc"));
-    w.form.text(1)->setFocus();
+    w.form.betweenLowerBox()->setText(QStringLiteral("abc"));
+    w.form.betweenLowerBox()->setFocus();
     OtherWindow other;
     other.takeFocus();
     w.form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w.form));
     QVERIFY(w.platform.messages().isEmpty());
-    QCOMPARE(QApplication::focusWidget(), w.form.text(1));
+    QCOMPARE(QApplication::focusWidget(), w.form.betweenLowerBox());
 }
 
 void CriterionPanelLeaveTest::boxSwitchedOffByCriterionIsNotChecked()
 {
     Window w;
     QVERIFY(QTest::qWaitForWindowActive(&w.form));
-    w.form.text(1)->setText(QStringLiteral("abc"));
-    w.form.text(1)->setFocus();
-    w.form.option(3)->click(); // disables Text1, which gives its focus away
-    QVERIFY(!w.form.text(1)->hasFocus());
+    w.form.betweenLowerBox()->setText(QStringLiteral("abc"));
+    w.form.betweenLowerBox()->setFocus();
+    w.form.lessThanOption()->click(); // disables Text1, which gives its focus away
+    QVERIFY(!w.form.betweenLowerBox()->hasFocus());
     QVERIFY(w.platform.messages().isEmpty());
     QCOMPARE(w.settings.values.value("Text1"), QStringLiteral("abc"));
 }

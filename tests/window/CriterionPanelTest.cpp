@@ -37,17 +37,19 @@ struct Window
     FakePlatformServices platform;
     MemorySettingsStore settings;
     Form1 form{platform};
-    CriterionPanel panel{form, settings, platform};
+    CriterionPanel panel{form.criterion(), settings, platform};
     Window() { form.fillUnitLists(); }
 };
 
+// The numbers (1 to 5, as in the keys "Text1" ... "Text5") of the enabled bound boxes.
 QList<int> enabledBoxes(Form1 &form)
 {
     QList<int> out;
-    for (int n = 1; n <= 5; ++n) {
-        if (form.text(n)->isEnabled() != form.combo(n)->isEnabled())
+    for (Bound bound : allBounds) {
+        const int n = int(bound) + 1;
+        if (form.criterion().box(bound)->isEnabled() != form.criterion().unit(bound)->isEnabled())
             return {-n}; // a bound box and its unit box disagree
-        if (form.text(n)->isEnabled())
+        if (form.criterion().box(bound)->isEnabled())
             out.append(n);
     }
     return out;
@@ -100,7 +102,7 @@ void CriterionPanelTest::choosingCriterionEnablesItsBoxesAndWritesOptions()
     saved.options = {false, false, true, false}; // start from another criterion than any chosen below but one
     w.panel.restore(saved);
     w.settings.writes.clear();
-    w.form.option(option)->click();
+    w.form.criterion().option(panelModes[option - 1])->click();
     QCOMPARE(enabledBoxes(w.form), enabled);
     if (option == 3) {
         QVERIFY(w.settings.writes.isEmpty()); // clicking the selected one changes nothing
@@ -113,11 +115,11 @@ void CriterionPanelTest::typingAndPickingUnitWriteAtOnce()
 {
     Window w;
     w.panel.restore(defaults());
-    w.form.option(2)->click();
+    w.form.greaterThanOption()->click();
     w.settings.writes.clear();
-    w.form.text(3)->clear();
-    QTest::keyClicks(w.form.text(3), QStringLiteral("2.5"));
-    w.form.combo(3)->setCurrentIndex(2);
+    w.form.greaterThanBox()->clear();
+    QTest::keyClicks(w.form.greaterThanBox(), QStringLiteral("2.5"));
+    w.form.greaterThanUnit()->setCurrentIndex(2);
     const Writes expected = {{"Text3", ""}, {"Text3", "2"}, {"Text3", "2."}, {"Text3", "2.5"}, {"Combo3", "2"}};
     QCOMPARE(w.settings.writes, expected);
     QCOMPARE(w.settings.values.value("Text3"), QStringLiteral("2.5"));
@@ -127,16 +129,16 @@ void CriterionPanelTest::storedValuesComeBackOnNextStart()
 {
     Window first;
     first.panel.restore(defaults());
-    first.form.option(4)->click();
-    first.form.text(3)->setText(QStringLiteral("2.5"));
-    first.form.combo(3)->setCurrentIndex(2);
-    first.form.text(5)->setText(QStringLiteral("abc"));
+    first.form.equalToOption()->click();
+    first.form.greaterThanBox()->setText(QStringLiteral("2.5"));
+    first.form.greaterThanUnit()->setCurrentIndex(2);
+    first.form.equalToBox()->setText(QStringLiteral("abc"));
 
     // The next start reads the store as start-up does.
     const auto &v = first.settings.values;
     CriterionPanel::Saved saved;
     for (int n = 1; n <= 5; ++n) {
-        saved.comboIndex[n - 1] = v.value(QStringLiteral("Combo%1").arg(n)).toInt();
+        saved.unitIndex[n - 1] = v.value(QStringLiteral("Combo%1").arg(n)).toInt();
         saved.texts[n - 1] = v.value(QStringLiteral("Text%1").arg(n));
     }
     for (int n = 1; n <= 4; ++n)
@@ -146,10 +148,10 @@ void CriterionPanelTest::storedValuesComeBackOnNextStart()
     Window next;
     next.panel.restore(saved);
     QCOMPARE(enabledBoxes(next.form), QList<int>{5});
-    QVERIFY(next.form.option(4)->isChecked());
-    QCOMPARE(next.form.text(3)->text(), QStringLiteral("2.5"));
-    QCOMPARE(next.form.combo(3)->currentText(), QStringLiteral("MB"));
-    QCOMPARE(next.form.text(5)->text(), QStringLiteral("abc"));
+    QVERIFY(next.form.equalToOption()->isChecked());
+    QCOMPARE(next.form.greaterThanBox()->text(), QStringLiteral("2.5"));
+    QCOMPARE(next.form.greaterThanUnit()->currentText(), QStringLiteral("MB"));
+    QCOMPARE(next.form.equalToBox()->text(), QStringLiteral("abc"));
     QCOMPARE(next.settings.values, first.settings.values);
 }
 
@@ -169,8 +171,8 @@ void CriterionPanelTest::restoringShownValuesStillWrites()
     saved.options = {true, false, false, true};
     w.settings.writes.clear();
     w.panel.restore(saved);
-    QVERIFY(w.form.option(4)->isChecked());
-    QVERIFY(!w.form.option(1)->isChecked());
+    QVERIFY(w.form.equalToOption()->isChecked());
+    QVERIFY(!w.form.betweenOption()->isChecked());
     QCOMPARE(enabledBoxes(w.form), QList<int>{5});
     QCOMPARE(w.settings.writes.mid(10), optionWrites(true, false, false, false) + optionWrites(false, false, false, true));
 }
@@ -181,8 +183,8 @@ void CriterionPanelTest::restoreWithNoOptionSelectsNone()
     CriterionPanel::Saved saved = defaults();
     saved.options = {false, false, false, false};
     w.panel.restore(saved);
-    for (int n = 1; n <= 4; ++n)
-        QVERIFY(!w.form.option(n)->isChecked());
+    for (SizeMode mode : panelModes)
+        QVERIFY(!w.form.criterion().option(mode)->isChecked());
     QVERIFY(enabledBoxes(w.form).isEmpty());
     QCOMPARE(w.settings.writes.mid(10), optionWrites(false, false, false, false));
     QCOMPARE(w.panel.criterion().mode, SizeMode::None);
@@ -192,13 +194,13 @@ void CriterionPanelTest::restoreRejectsIndexOutsideUnitList()
 {
     Window w;
     CriterionPanel::Saved saved = defaults();
-    saved.comboIndex = {3, 4, -1, 1, 70};
+    saved.unitIndex = {3, 4, -1, 1, 70};
     w.panel.restore(saved);
     const QStringList shown = {"GB", "Bytes", "Bytes", "KB", "Bytes"};
     for (int n = 1; n <= 5; ++n) {
-        QCOMPARE(w.form.combo(n)->currentText(), shown.at(n - 1));
+        QCOMPARE(w.form.criterion().units[n - 1]->currentText(), shown.at(n - 1));
         QCOMPARE(w.settings.values.value(QStringLiteral("Combo%1").arg(n)),
-                 QString::number(w.form.combo(n)->currentIndex()));
+                 QString::number(w.form.criterion().units[n - 1]->currentIndex()));
     }
 }
 
@@ -206,7 +208,7 @@ void CriterionPanelTest::criterionFollowsThePanel()
 {
     Window w;
     CriterionPanel::Saved saved = defaults();
-    saved.comboIndex = {1, 3, 2, 0, 3};
+    saved.unitIndex = {1, 3, 2, 0, 3};
     w.panel.restore(saved);
     const SizeCriterion &between = w.panel.criterion();
     QCOMPARE(between.mode, SizeMode::Between);
@@ -214,19 +216,19 @@ void CriterionPanelTest::criterionFollowsThePanel()
     QCOMPARE(between.boundText, QStringLiteral("100"));
     QCOMPARE(between.upperText, QStringLiteral("200"));
 
-    w.form.text(2)->setText(QStringLiteral("300"));
+    w.form.betweenUpperBox()->setText(QStringLiteral("300"));
     QCOMPARE(w.panel.criterion().upperText, QStringLiteral("300"));
-    w.form.combo(1)->setCurrentIndex(2);
+    w.form.betweenLowerUnit()->setCurrentIndex(2);
     QCOMPARE(w.panel.criterion().unitText, QStringLiteral("MB"));
 
-    w.form.option(2)->click();
-    w.form.text(3)->setText(QStringLiteral("7"));
+    w.form.greaterThanOption()->click();
+    w.form.greaterThanBox()->setText(QStringLiteral("7"));
     QCOMPARE(w.panel.criterion().mode, SizeMode::GreaterThan);
     QCOMPARE(w.panel.criterion().unitText, QStringLiteral("MB"));
     QCOMPARE(w.panel.criterion().boundText, QStringLiteral("7"));
     QVERIFY(w.panel.criterion().upperText.isEmpty());
 
-    w.form.option(4)->click();
+    w.form.equalToOption()->click();
     QCOMPARE(w.panel.criterion().mode, SizeMode::EqualTo);
     QCOMPARE(w.panel.criterion().unitText, QStringLiteral("GB"));
 }

@@ -35,7 +35,7 @@ private slots:
             return ::unlink(path.constData()) == 0;
         };
         w.services.messageAnswers << PlatformServices::Yes;
-        w.click(10);
+        w.form().trashButton()->click();
         const auto messages = w.services.of("message");
         QCOMPARE(messages.size(), 2);
         QCOMPARE(messages.at(0).style, 4);
@@ -49,7 +49,7 @@ private slots:
         WindowFixture w;
         QTemporaryDir dir;
         fill(w, dir);
-        w.click(10);
+        w.form().trashButton()->click();
         QVERIFY(w.services.of("trash").isEmpty());
         QCOMPARE(w.results().count(), 3);
         QVERIFY(QFile::exists(dir.filePath("one.txt")));
@@ -63,7 +63,7 @@ private slots:
         fill(w, dir);
         makeFile(target.filePath("three.txt"), 99); // already there: never replaced
         w.services.folderAnswers << target.path();
-        w.click(8);
+        w.form().moveButton()->click();
         QCOMPARE(w.services.of("folder").first().text, QString("Please select folder:"));
         const QStringList messages = w.services.messages();
         QCOMPARE(messages.size(), 1);
@@ -82,7 +82,7 @@ private slots:
         WindowFixture w;
         QTemporaryDir dir;
         fill(w, dir);
-        w.click(8);
+        w.form().moveButton()->click();
         QCOMPARE(w.results().count(), 3);
         QVERIFY(w.services.messages().isEmpty());
         QCOMPARE(w.form().mousePointer(), 0);

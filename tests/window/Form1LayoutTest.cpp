@@ -35,6 +35,25 @@ private:
     FakePlatformServices m_platform;
 };
 
+namespace {
+
+// Every button by its role, under the name the layout gives it.
+QHash<QString, QPushButton *> buttonsByName(const Form1 &form)
+{
+    return {{"PushButton1", form.startButton()},
+            {"PushButton2", form.saveButton()},
+            {"PushButton3", form.addFolderButton()},
+            {"PushButton4", form.copyButton()},
+            {"PushButton5", form.helpButton()},
+            {"PushButton6", form.clearButton()},
+            {"PushButton8", form.moveButton()},
+            {"PushButton10", form.trashButton()},
+            {"PushButton11", form.clearNotContainingButton()},
+            {"PushButton17", form.clearContainingButton()}};
+}
+
+} // namespace
+
 // Left, top, width and height in twips, as the layout was drawn; inside Frame1 relative to it.
 void Form1LayoutTest::controlSitsAtItsPlace_data()
 {
@@ -86,7 +105,7 @@ void Form1LayoutTest::controlSitsAtItsPlace()
     QCOMPARE(control->geometry(), QRect(px(left), px(top), px(width), px(height)));
     const bool inFrame = name.startsWith(QLatin1String("Option")) || name.startsWith(QLatin1String("Text"))
         || name.startsWith(QLatin1String("Combo"));
-    QCOMPARE(control->parentWidget(), inFrame ? static_cast<QWidget *>(form.frame1()) : &form);
+    QCOMPARE(control->parentWidget(), inFrame ? static_cast<QWidget *>(form.criterionFrame()) : &form);
 }
 
 void Form1LayoutTest::captionsStandAsDesigned_data()
@@ -119,15 +138,14 @@ void Form1LayoutTest::captionsStandAsDesigned()
     // No caption may be cut off by its control.
     const int room = button->width() - (name.startsWith(QLatin1String("Option")) ? 20 : 8);
     QVERIFY2(button->fontMetrics().horizontalAdvance(caption) <= room, qPrintable(name));
-    const int number = name.mid(10).toInt();
     if (name.startsWith(QLatin1String("PushButton")))
-        QCOMPARE(form.pushButton(number), button);
+        QCOMPARE(buttonsByName(form).value(name), button);
 }
 
 void Form1LayoutTest::andStandsBetweenCombo1AndText2()
 {
     Form1 form(m_platform);
-    QRadioButton *option1 = form.option(1);
+    QRadioButton *option1 = form.betweenOption();
     QStyleOptionButton style;
     style.initFrom(option1);
     style.text = option1->text();
@@ -136,13 +154,13 @@ void Form1LayoutTest::andStandsBetweenCombo1AndText2()
     const QString caption = option1->text();
     const qreal andLeft = option1->x() + contents.x() + metrics.horizontalAdvance(caption.chopped(3));
     const qreal andRight = option1->x() + contents.x() + metrics.horizontalAdvance(caption);
-    QVERIFY2(andLeft >= form.combo(1)->geometry().right() + 1, qPrintable(QString::number(andLeft)));
-    QVERIFY2(andRight <= form.text(2)->x(), qPrintable(QString::number(andRight)));
+    QVERIFY2(andLeft >= form.betweenLowerUnit()->geometry().right() + 1, qPrintable(QString::number(andLeft)));
+    QVERIFY2(andRight <= form.betweenUpperBox()->x(), qPrintable(QString::number(andRight)));
     QVERIFY(andRight <= option1->geometry().right() + 1);
     // Option1 lies beneath the boxes of its row, so they stay reachable.
-    const QObjectList stack = form.frame1()->children();
-    QVERIFY(stack.indexOf(option1) < stack.indexOf(form.text(1)));
-    QVERIFY(stack.indexOf(option1) < stack.indexOf(form.combo(1)));
+    const QObjectList stack = form.criterionFrame()->children();
+    QVERIFY(stack.indexOf(option1) < stack.indexOf(form.betweenLowerBox()));
+    QVERIFY(stack.indexOf(option1) < stack.indexOf(form.betweenLowerUnit()));
 }
 
 void Form1LayoutTest::tabOrderFollowsTheTable()
@@ -154,29 +172,29 @@ void Form1LayoutTest::tabOrderFollowsTheTable()
         "Option3", "Text4", "Combo4", "Option4", "Text5", "Combo5", "PushButton4", "PushButton5",
         "PushButton10", "PushButton8"};
     QStringList chain;
-    QWidget *w = form.listView1();
+    QWidget *w = form.folderView();
     do {
         if (expected.contains(w->objectName()) && !chain.contains(w->objectName()))
             chain.append(w->objectName());
         w = w->nextInFocusChain();
-    } while (w != form.listView1());
+    } while (w != form.folderView());
     QCOMPARE(chain, expected);
 }
 
 void Form1LayoutTest::fontsAreArialBold()
 {
     Form1 form(m_platform);
-    for (QWidget *w : {static_cast<QWidget *>(&form), static_cast<QWidget *>(form.listView1()),
-                       static_cast<QWidget *>(form.listView2()), static_cast<QWidget *>(form.text(3)),
-                       static_cast<QWidget *>(form.option(1))}) {
+    for (QWidget *w : {static_cast<QWidget *>(&form), static_cast<QWidget *>(form.folderView()),
+                       static_cast<QWidget *>(form.resultView()), static_cast<QWidget *>(form.greaterThanBox()),
+                       static_cast<QWidget *>(form.betweenOption())}) {
         QCOMPARE(w->font().family(), QStringLiteral("Arial"));
         QCOMPARE(w->font().pointSizeF(), 9.0);
         QVERIFY(w->font().bold());
     }
-    for (int n : {1, 2, 3, 4, 5, 6, 8, 10, 11, 17}) {
-        QCOMPARE(form.pushButton(n)->font().family(), QStringLiteral("Arial"));
-        QCOMPARE(form.pushButton(n)->font().pointSizeF(), 11.25);
-        QVERIFY(form.pushButton(n)->font().bold());
+    for (QPushButton *button : buttonsByName(form)) {
+        QCOMPARE(button->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(button->font().pointSizeF(), 11.25);
+        QVERIFY(button->font().bold());
     }
     // fonts-liberation stands in for Arial with the same metrics.
     QCOMPARE(QFontInfo(form.font()).family(), QStringLiteral("Liberation Sans"));
@@ -185,34 +203,35 @@ void Form1LayoutTest::fontsAreArialBold()
 void Form1LayoutTest::designTimeStateIsOption1s()
 {
     Form1 form(m_platform);
-    QVERIFY(form.option(1)->isChecked());
+    QVERIFY(form.betweenOption()->isChecked());
     const QStringList texts = {"100", "200", "100", "100", "100"};
-    for (int n = 1; n <= 5; ++n) {
-        QCOMPARE(form.text(n)->text(), texts.at(n - 1));
-        QCOMPARE(form.text(n)->isEnabled(), n <= 2);
-        QCOMPARE(form.combo(n)->isEnabled(), n <= 2);
-        QVERIFY(!form.combo(n)->isEditable());
-        QCOMPARE(form.combo(n)->count(), 0);
+    for (Bound bound : allBounds) {
+        const bool between = ownerOf(bound) == SizeMode::Between;
+        QCOMPARE(form.criterion().box(bound)->text(), texts.at(int(bound)));
+        QCOMPARE(form.criterion().box(bound)->isEnabled(), between);
+        QCOMPARE(form.criterion().unit(bound)->isEnabled(), between);
+        QVERIFY(!form.criterion().unit(bound)->isEditable());
+        QCOMPARE(form.criterion().unit(bound)->count(), 0);
     }
-    QCOMPARE(form.frame1()->title(), QStringLiteral("Search Option"));
+    QCOMPARE(form.criterionFrame()->title(), QStringLiteral("Search Option"));
 }
 
 void Form1LayoutTest::listsHaveTheirColumnsAndLook()
 {
     Form1 form(m_platform);
     form.createColumns();
-    QCOMPARE(form.listView1()->model(), &form.folderList());
-    QCOMPARE(form.listView2()->model(), &form.resultList());
+    QCOMPARE(form.folderView()->model(), &form.folderList());
+    QCOMPARE(form.resultView()->model(), &form.resultList());
     QCOMPARE(form.folderList().columns(), 1);
     QCOMPARE(form.folderList().headerText(1), QStringLiteral("Folder(s)"));
     QCOMPARE(form.resultList().headerText(1), QStringLiteral("Results"));
     QCOMPARE(form.resultList().headerText(2), QStringLiteral("Size"));
-    QCOMPARE(form.listView1()->columnWidth(0), 467);
-    QCOMPARE(form.listView2()->columnWidth(0), 367);
-    QCOMPARE(form.listView2()->columnWidth(1), 133);
+    QCOMPARE(form.folderView()->columnWidth(0), 467);
+    QCOMPARE(form.resultView()->columnWidth(0), 367);
+    QCOMPARE(form.resultView()->columnWidth(1), 133);
     const QString tip = QStringLiteral(
         "Double-click item to remove it. Move bar to right and out of window to reveal full names.");
-    for (QTableView *view : {form.listView1(), form.listView2()}) {
+    for (QTableView *view : {form.folderView(), form.resultView()}) {
         QCOMPARE(view->toolTip(), tip);
         QVERIFY(view->verticalHeader()->isHidden());
         QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -223,13 +242,13 @@ void Form1LayoutTest::listsHaveTheirColumnsAndLook()
 void Form1LayoutTest::fillingUnitListsRaisesNoSelection()
 {
     Form1 form(m_platform);
-    QSignalSpy changed(form.combo(3), &QComboBox::currentIndexChanged);
+    QSignalSpy changed(form.greaterThanUnit(), &QComboBox::currentIndexChanged);
     form.fillUnitLists();
     QCOMPARE(changed.count(), 0);
-    for (int n = 1; n <= 5; ++n) {
-        QCOMPARE(form.combo(n)->count(), 4);
-        QCOMPARE(form.combo(n)->itemText(0), QStringLiteral("Bytes"));
-        QCOMPARE(form.combo(n)->itemText(3), QStringLiteral("GB"));
+    for (QComboBox *unit : form.criterion().units) {
+        QCOMPARE(unit->count(), 4);
+        QCOMPARE(unit->itemText(0), QStringLiteral("Bytes"));
+        QCOMPARE(unit->itemText(3), QStringLiteral("GB"));
     }
 }
 

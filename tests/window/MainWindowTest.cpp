@@ -14,7 +14,7 @@ private slots:
         WindowFixture w; // first run: every default, written back
         QCOMPARE(w.settings.values.value("Option1"), QString("True"));
         QCOMPARE(w.settings.values.value("Text2"), QString("200"));
-        QCOMPARE(w.form().combo(3)->count(), 4);
+        QCOMPARE(w.form().greaterThanUnit()->count(), 4);
         QCOMPARE(w.form().windowTitle(), QString("Dunmarrow"));
         QCOMPARE(w.folders().headerText(1), QString("Folder(s)"));
         QVERIFY(w.services.of("url").isEmpty()); // the draw was 51, not 7
@@ -29,12 +29,12 @@ private slots:
         environment.random = [] { return 0.06; }; // n = 7
         environment.splashWaitMs = 0;
         window.Form_Load(environment);
-        QVERIFY(window.form().option(4)->isChecked());
-        QVERIFY(window.form().text(5)->isEnabled());
-        QVERIFY(!window.form().text(1)->isEnabled());
-        QCOMPARE(window.form().text(5)->text(), QString("2.5"));
-        QCOMPARE(window.form().combo(5)->currentText(), QString("MB"));
-        QCOMPARE(window.form().combo(1)->currentIndex(), 0); // an unreadable index falls back
+        QVERIFY(window.form().equalToOption()->isChecked());
+        QVERIFY(window.form().equalToBox()->isEnabled());
+        QVERIFY(!window.form().betweenLowerBox()->isEnabled());
+        QCOMPARE(window.form().equalToBox()->text(), QString("2.5"));
+        QCOMPARE(window.form().equalToUnit()->currentText(), QString("MB"));
+        QCOMPARE(window.form().betweenLowerUnit()->currentIndex(), 0); // an unreadable index falls back
         QCOMPARE(settings.values.value("Combo1"), QString("0"));
         QCOMPARE(services.of("url").size(), 1);
     }
@@ -43,10 +43,10 @@ private slots:
     {
         WindowFixture w;
         w.services.folderAnswers << "/" << "/tmp/some/" << "/tmp/some/";
-        w.click(3);
-        w.click(3);
-        w.click(3);
-        w.click(3); // cancelled
+        w.form().addFolderButton()->click();
+        w.form().addFolderButton()->click();
+        w.form().addFolderButton()->click();
+        w.form().addFolderButton()->click(); // cancelled
         QCOMPARE(w.services.of("folder").first().text, QString("Please select folder:"));
         QCOMPARE(w.folders().count(), 3);
         QCOMPARE(w.folders().text(1), QString("/"));
@@ -61,7 +61,7 @@ private slots:
         for (const char *path : {"/a", "/b", "/c"})
             w.folders().appendRow(path);
         w.folders().flush();
-        QTableView *view = w.form().listView1();
+        QTableView *view = w.form().folderView();
         QTest::keyClick(view, Qt::Key_Delete); // nothing selected: nothing happens
         QCOMPARE(w.folders().count(), 3);
         view->selectRow(1);
@@ -77,7 +77,7 @@ private slots:
     void helpNamesTheContactPage()
     {
         WindowFixture w;
-        w.click(5);
+        w.form().helpButton()->click();
         QCOMPARE(w.services.messages(),
                  QStringList{"Questions? Please contact Team Trelvane at https://trelvane.example/contact/"});
         QCOMPARE(w.services.of("message").first().style, 0);

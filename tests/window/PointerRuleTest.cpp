@@ -35,9 +35,9 @@ QWidget *control(Form1 &form, const QString &name)
     if (name == QLatin1String("Form1"))
         return &form;
     if (name == QLatin1String("ListView1"))
-        return form.listView1()->viewport();
+        return form.folderView()->viewport();
     if (name == QLatin1String("ListView2"))
-        return form.listView2()->viewport();
+        return form.resultView()->viewport();
     return form.findChild<QWidget *>(name);
 }
 
@@ -117,7 +117,7 @@ void PointerRuleTest::unchangedValueIsNotShownAgain()
     Form1 form(platform);
     form.show();
     for (int i = 0; i < 5; ++i)
-        moveOver(form.pushButton(4));
+        moveOver(form.copyButton());
     QCOMPARE(platform.of(QStringLiteral("pointer")).size(), 1);
 }
 

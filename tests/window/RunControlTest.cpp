@@ -42,11 +42,11 @@ private slots:
     void emptyFolderListSaysSoAndChangesNothing()
     {
         WindowFixture w;
-        w.click(1);
+        w.form().startButton()->click();
         QCOMPARE(w.services.messages(), QStringList{"No folders added."});
         QCOMPARE(w.services.of("message").first().style, 0);
         QCOMPARE(w.services.of("message").first().title, QString("Dunmarrow"));
-        QCOMPARE(w.form().pushButton(1)->text(), QString("Start Finding"));
+        QCOMPARE(w.form().startButton()->text(), QString("Start Finding"));
         QCOMPARE(w.folders().headerText(1), QString("Folder(s)"));
         QCOMPARE(w.form().mousePointer(), 0);
         QVERIFY(w.window.stopFlag());
@@ -55,17 +55,17 @@ private slots:
     void normalRunFindsEveryMatchDepthFirstAndSaysDone()
     {
         WindowFixture w;
-        w.choose(1, "100", "Bytes", "200");
+        w.choose(SizeMode::Between, "100", "Bytes", "200");
         w.folders().appendRow(QFile::encodeName(at("a")));
         QStringList captionsDuringDone;
-        w.services.duringMessage = [&](const auto &) { captionsDuringDone << w.form().pushButton(1)->text(); };
-        w.click(1);
+        w.services.duringMessage = [&](const auto &) { captionsDuringDone << w.form().startButton()->text(); };
+        w.form().startButton()->click();
         QCOMPARE(w.resultPaths(), (QStringList{at("a/one.bin"), at("a/b/three.bin"), at("a/b/d/four.bin"),
                                                at("a/b/d/e/five.bin")}));
         QCOMPARE(w.results().subItem(1, 1), QString("150 Bytes"));
         QCOMPARE(w.services.messages(), QStringList{"Done."});
         QCOMPARE(captionsDuringDone, QStringList{"Stop"}); // the caption returns after "Done."
-        QCOMPARE(w.form().pushButton(1)->text(), QString("Start Finding"));
+        QCOMPARE(w.form().startButton()->text(), QString("Start Finding"));
         QCOMPARE(w.folders().headerText(1), QString("Folder(s)"));
         QCOMPARE(w.form().mousePointer(), 0);
         QVERIFY(w.window.stopFlag());
@@ -75,10 +75,10 @@ private slots:
     void secondRunWithoutClearingListsEveryMatchTwice()
     {
         WindowFixture w;
-        w.choose(2, "165", "Bytes");
+        w.choose(SizeMode::GreaterThan, "165", "Bytes");
         w.folders().appendRow(QFile::encodeName(at("a")));
-        w.click(1);
-        w.click(1);
+        w.form().startButton()->click();
+        w.form().startButton()->click();
         QCOMPARE(w.resultPaths(), (QStringList{at("a/b/d/four.bin"), at("a/b/d/e/five.bin"),
                                                at("a/b/d/four.bin"), at("a/b/d/e/five.bin")}));
     }
@@ -86,20 +86,20 @@ private slots:
     void stopBeforeTheFirstEntryStillSaysDone()
     {
         WindowFixture w;
-        w.choose(2, "0", "Bytes");
+        w.choose(SizeMode::GreaterThan, "0", "Bytes");
         w.folders().appendRow(QFile::encodeName(at("a")));
-        QTimer::singleShot(0, &w.form(), [&] { w.click(1); }); // runs in the first yield
-        w.click(1);
+        QTimer::singleShot(0, &w.form(), [&] { w.form().startButton()->click(); }); // runs in the first yield
+        w.form().startButton()->click();
         QCOMPARE(w.results().count(), 0);
         QCOMPARE(w.services.messages(), QStringList{"Done."});
         QCOMPARE(w.folders().headerText(1), QString("Folder(s)"));
-        QCOMPARE(w.form().pushButton(1)->text(), QString("Start Finding"));
+        QCOMPARE(w.form().startButton()->text(), QString("Start Finding"));
     }
 
     void stopInsideTheWalkEndsBeforeTheNextSubFolder()
     {
         WindowFixture w;
-        w.choose(2, "0", "Bytes");
+        w.choose(SizeMode::GreaterThan, "0", "Bytes");
         w.folders().appendRow(QFile::encodeName(at("a")));
         w.folders().appendRow(QFile::encodeName(at("a/b/d/e")));
         int yields = 0;
@@ -108,14 +108,14 @@ private slots:
         // engine's, before a's first sub-folder: press Stop there.
         std::function<void()> pressLater = [&] {
             if (++yields == 2) {
-                w.click(1);
-                captionAfterStop << w.form().pushButton(1)->text();
+                w.form().startButton()->click();
+                captionAfterStop << w.form().startButton()->text();
             } else {
                 QTimer::singleShot(0, &w.form(), pressLater);
             }
         };
         QTimer::singleShot(0, &w.form(), pressLater);
-        w.click(1);
+        w.form().startButton()->click();
         QStringList found = w.resultPaths();
         found.sort();
         QCOMPARE(found, (QStringList{at("a/one.bin"), at("a/two.bin")}));
@@ -126,7 +126,7 @@ private slots:
     void startPressedInAStoppedRunsYieldRunsANestedSearch()
     {
         WindowFixture w;
-        w.choose(2, "165", "Bytes");
+        w.choose(SizeMode::GreaterThan, "165", "Bytes");
         w.folders().appendRow(QFile::encodeName(at("a")));
         int yields = 0;
         std::function<void()> press = [&] {
@@ -134,14 +134,14 @@ private slots:
                 QTimer::singleShot(0, &w.form(), press);
                 return;
             }
-            w.click(1); // Stop,
-            w.click(1); // then Start again before the stopped run has unwound
+            w.form().startButton()->click(); // Stop,
+            w.form().startButton()->click(); // then Start again before the stopped run has unwound
         };
         QTimer::singleShot(0, &w.form(), press);
-        w.click(1);
+        w.form().startButton()->click();
         QCOMPARE(w.services.messages(), (QStringList{"Done.", "Done."}));
         QCOMPARE(w.resultPaths(), (QStringList{at("a/b/d/four.bin"), at("a/b/d/e/five.bin")}));
-        QCOMPARE(w.form().pushButton(1)->text(), QString("Start Finding"));
+        QCOMPARE(w.form().startButton()->text(), QString("Start Finding"));
     }
 
     void subFolderGoneDuringTheWalkIsSkippedAndReportedOnce()
@@ -150,12 +150,12 @@ private slots:
         makeFile(tree.filePath("top/keep/k.bin"), 300);
         makeFile(tree.filePath("top/z/gone/g.bin"), 300);
         WindowFixture w;
-        w.choose(2, "0", "Bytes");
+        w.choose(SizeMode::GreaterThan, "0", "Bytes");
         w.folders().appendRow(QFile::encodeName(tree.filePath("top")));
         // Once z has been listed, take z/gone away before it is entered.
         whenHeaderReads(w, "Searching " + tree.filePath("top/z"),
                         [&] { QDir(tree.filePath("top/z/gone")).removeRecursively(); });
-        w.click(1);
+        w.form().startButton()->click();
         QCOMPARE(w.resultPaths(), QStringList{tree.filePath("top/keep/k.bin")});
         const QStringList messages = w.services.messages();
         QCOMPARE(messages.size(), 2);
@@ -168,10 +168,10 @@ private slots:
     void vanishedEntryIsReportedOnceAndTheOthersAreSearched()
     {
         WindowFixture w;
-        w.choose(2, "175", "Bytes");
+        w.choose(SizeMode::GreaterThan, "175", "Bytes");
         w.folders().appendRow(QFile::encodeName(at("gone")));
         w.folders().appendRow(QFile::encodeName(at("a")));
-        w.click(1);
+        w.form().startButton()->click();
         QCOMPARE(w.resultPaths(), QStringList{at("a/b/d/e/five.bin")});
         const QStringList messages = w.services.messages();
         QCOMPARE(messages.size(), 2);
@@ -186,10 +186,10 @@ private slots:
     void nonNumericBoundGivesOneReportPerEntry()
     {
         WindowFixture w;
-        w.choose(1, "abc", "KB", "200");
+        w.choose(SizeMode::Between, "abc", "KB", "200");
         w.folders().appendRow(QFile::encodeName(at("a")));
         w.folders().appendRow(QFile::encodeName(at("a/b")));
-        w.click(1);
+        w.form().startButton()->click();
         QCOMPARE(w.results().count(), 0);
         const QStringList messages = w.services.messages();
         QCOMPARE(messages.size(), 3);
@@ -204,7 +204,7 @@ private slots:
         makeFile(tree.filePath("top/s1/f.bin"), 300);
         makeFile(tree.filePath("top/s2/f.bin"), 300);
         WindowFixture w;
-        w.choose(2, "0", "Bytes");
+        w.choose(SizeMode::GreaterThan, "0", "Bytes");
         w.folders().appendRow(QFile::encodeName(tree.filePath("top")));
         // Before top's first sub-folder is entered, take that one away and
         // spoil the bound: the walk skips it, then fails on the other's file.
@@ -213,9 +213,9 @@ private slots:
         whenHeaderReads(w, "Searching " + top.path(), [&] {
             gone = top.filePath(top.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted).first());
             QDir(gone).removeRecursively();
-            w.form().text(3)->setText("abc");
+            w.form().greaterThanBox()->setText("abc");
         });
-        w.click(1);
+        w.form().startButton()->click();
         const QStringList messages = w.services.messages();
         QCOMPARE(messages.size(), 2);
         QVERIFY2(messages.at(0).contains("the bound \"abc\" is not a number\r\n1 folder(s) could not be read and were skipped:\r\n"
@@ -228,17 +228,17 @@ private slots:
     void criterionChangedDuringAYieldAppliesFromTheNextFile()
     {
         WindowFixture w;
-        w.choose(2, "0", "Bytes");
+        w.choose(SizeMode::GreaterThan, "0", "Bytes");
         w.folders().appendRow(QFile::encodeName(at("a")));
         int yields = 0;
         std::function<void()> change = [&] {
             if (++yields == 2)
-                w.form().text(3)->setText("165"); // before a's first sub-folder
+                w.form().greaterThanBox()->setText("165"); // before a's first sub-folder
             else
                 QTimer::singleShot(0, &w.form(), change);
         };
         QTimer::singleShot(0, &w.form(), change);
-        w.click(1);
+        w.form().startButton()->click();
         QStringList found = w.resultPaths();
         QCOMPARE(found.size(), 4);
         QStringList own = found.mid(0, 2);

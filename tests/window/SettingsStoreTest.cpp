@@ -79,13 +79,13 @@ void SettingsStoreTest::fileLivesInTheUserConfigFolder()
 void SettingsStoreTest::firstRunGivesEveryDefault()
 {
     IniSettingsStore store(m_services);
-    for (int box = 1; box <= 5; ++box) {
-        QCOMPARE(StoredSettings::unitIndex(store, box), 0);
-        QCOMPARE(StoredSettings::boundText(store, box), box == 2 ? QStringLiteral("200") : QStringLiteral("100"));
+    for (Bound bound : allBounds) {
+        QCOMPARE(StoredSettings::unitIndex(store, bound), 0);
+        QCOMPARE(StoredSettings::boundText(store, bound),
+                 bound == Bound::BetweenUpper ? QStringLiteral("200") : QStringLiteral("100"));
     }
-    QCOMPARE(StoredSettings::optionSelected(store, 1), true);
-    for (int option = 2; option <= 4; ++option)
-        QCOMPARE(StoredSettings::optionSelected(store, option), false);
+    for (SizeMode mode : panelModes)
+        QCOMPARE(StoredSettings::optionSelected(store, mode), mode == SizeMode::Between);
     QCOMPARE(StoredSettings::showAgain(store), 0.0);
     QVERIFY(!QFile::exists(m_file)); // reading creates nothing
 }
@@ -128,7 +128,7 @@ void SettingsStoreTest::restartRestoresValues()
     }
     IniSettingsStore restarted(m_services);
     QCOMPARE(restarted.read(QStringLiteral("Text3"), QStringLiteral("100")), value);
-    QCOMPARE(StoredSettings::unitIndex(restarted, 3), 2);
+    QCOMPARE(StoredSettings::unitIndex(restarted, Bound::GreaterThan), 2);
     {
         QSettings earlier(m_file, QSettings::IniFormat);
         QCOMPARE(earlier.value(QStringLiteral("Dunmarrow/Text3")).toString(), value);
@@ -161,7 +161,7 @@ void SettingsStoreTest::damagedFileIsKeptAndWhatCanBeReadStays()
     put(m_file + ".damaged", "a copy from an earlier run");
     {
         IniSettingsStore store(m_services);
-        QCOMPARE(StoredSettings::boundText(store, 1), text1);
+        QCOMPARE(StoredSettings::boundText(store, Bound::BetweenLower), text1);
         store.write(QStringLiteral("Text2"), QStringLiteral("300"));
         store.write(QStringLiteral("Text2"), QStringLiteral("301")); // the repaired file needs no second copy
     }
@@ -234,14 +234,15 @@ void SettingsStoreTest::storedValuesConvert()
     QFETCH(QString, expected);
     MemorySettingsStore store;
     store.values.insert(key, stored);
+    // The key's number counts the bound boxes and options in their stored order.
     const int number = key.right(1).toInt();
     QString actual;
     if (key.startsWith(QLatin1String("Combo")))
-        actual = QString::number(StoredSettings::unitIndex(store, number));
+        actual = QString::number(StoredSettings::unitIndex(store, allBounds.at(number - 1)));
     else if (key.startsWith(QLatin1String("Text")))
-        actual = StoredSettings::boundText(store, number);
+        actual = StoredSettings::boundText(store, allBounds.at(number - 1));
     else if (key.startsWith(QLatin1String("Option")))
-        actual = StoredSettings::optionSelected(store, number) ? "true" : "false";
+        actual = StoredSettings::optionSelected(store, panelModes.at(number - 1)) ? "true" : "false";
     else
         actual = QString::number(StoredSettings::showAgain(store));
     QCOMPARE(actual, expected);
