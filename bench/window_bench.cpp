@@ -7,7 +7,6 @@
 #include "FakePlatformServices.h"
 #include "MemorySettingsStore.h"
 #include "results/ReportListModel.h"
-#include "window/Form1.h"
 #include "window/MainWindow.h"
 #include "window/SkinLayer.h"
 
@@ -33,8 +32,8 @@ struct Bench
         MainWindow::Environment environment;
         environment.random = [] { return 0.5; };
         environment.splashWaitMs = 0;
-        window.Form_Load(environment);
-        window.form().show();
+        window.load(environment);
+        window.show();
         QApplication::processEvents();
     }
 };
@@ -50,7 +49,7 @@ double timed(const std::function<void()> &work)
 int rows(qsizetype count)
 {
     Bench b;
-    ReportListModel &list = b.window.form().resultList();
+    ReportListModel &list = b.window.resultList();
     const double fill = timed([&] {
         for (qsizetype i = 0; i < count; ++i)
             list.appendRow(QByteArray("/home/someone/projects/dunmarrow/build/folder")
@@ -63,13 +62,13 @@ int rows(qsizetype count)
         list.setChecked(i, true);
     b.services.inputAnswers << "file-";
     // Every row holds it: none removed.
-    const double filterKeep = timed([&] { b.window.form().clearNotContainingButton()->click(); });
+    const double filterKeep = timed([&] { b.window.clearNotContainingButton()->click(); });
     b.services.inputAnswers << "7.bin";
-    const double filterTenth = timed([&] { b.window.form().clearContainingButton()->click(); });
+    const double filterTenth = timed([&] { b.window.clearContainingButton()->click(); });
     QTemporaryDir dir;
     b.services.saveAnswers << dir.filePath("rows.txt");
-    const double save = timed([&] { b.window.form().saveButton()->click(); });
-    const double copy = timed([&] { b.window.form().copyButton()->click(); });
+    const double save = timed([&] { b.window.saveButton()->click(); });
+    const double copy = timed([&] { b.window.copyButton()->click(); });
     std::printf("rows %lld: fill %.3f s, filter keeping all %.3f s, filter removing a tenth %.3f s, "
                 "save %.3f s, copy %.3f s (%lld rows left, %lld messages)\n",
                 static_cast<long long>(count), fill, filterKeep, filterTenth, save, copy,
@@ -80,7 +79,7 @@ int rows(qsizetype count)
 int search(const QString &dir, const QString &bound)
 {
     Bench b;
-    Form1 &form = b.window.form();
+    MainWindow &form = b.window;
     form.greaterThanOption()->click();
     form.greaterThanBox()->setText(bound);
     form.folderList().appendRow(QFile::encodeName(dir));
@@ -88,7 +87,7 @@ int search(const QString &dir, const QString &bound)
     double toDone = 0;
     b.services.duringMessage = [&](const FakePlatformServices::Request &) { toDone = timer.nsecsElapsed() / 1e9; };
     timer.start();
-    b.window.form().startButton()->click();
+    b.window.startButton()->click();
     std::printf("search %s > %s bytes: Start to \"Done.\" %.3f s, %lld rows, messages: %s\n", qPrintable(dir),
                 qPrintable(bound), toDone, static_cast<long long>(form.resultList().count()),
                 qPrintable(b.services.messages().join(QLatin1String(" | "))));

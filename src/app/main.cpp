@@ -3,7 +3,6 @@
 // (results/) holds what it found, actions/ trash and move files, and shell/
 // builds the window, its start-up and the services it talks to the desktop through.
 #include "base/ProcessSetup.h"
-#include "window/Form1.h"
 #include "window/IniSettingsStore.h"
 #include "window/MainWindow.h"
 #include "window/QtPlatformServices.h"
@@ -22,12 +21,12 @@ int main(int argc, char **argv)
     IniSettingsStore settings(services);
     StyleSheetSkinLayer skin;
     MainWindow window(services, settings, skin);
-    services.setParentWindow(&window.form());
+    services.setParentWindow(&window);
     window.endProcessOnClose();
 
     MainWindow::Environment environment;
     environment.programDir = QCoreApplication::applicationDirPath();
-    window.Form_Load(environment);
-    window.form().show();
+    window.load(environment);
+    window.show();
     return app.exec();
 }

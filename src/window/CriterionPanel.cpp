@@ -2,8 +2,8 @@
 
 #include "base/PlatformServices.h"
 #include "base/SettingsStore.h"
-#include "window/StoredSettings.h"
 #include "engine/BoundValue.h"
+#include "window/StoredSettings.h"
 
 #include <QApplication>
 #include <QComboBox>

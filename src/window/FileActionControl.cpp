@@ -7,7 +7,7 @@
 #include "base/PlatformServices.h"
 #include "results/ReportListModel.h"
 #include "window/EventPump.h"
-#include "window/Form1.h"
+#include "window/MainWindow.h"
 #include "window/WindowContext.h"
 
 #include <QFile>
@@ -20,8 +20,8 @@ FileActionControl::FileActionControl(WindowContext &context)
 
 void FileActionControl::redrawResults()
 {
-    m_context.form.resultList().flush();
-    m_context.form.resultView()->viewport()->update();
+    m_context.window.resultList().flush();
+    m_context.window.resultView()->viewport()->update();
 }
 
 void FileActionControl::trashClicked()
@@ -32,7 +32,7 @@ void FileActionControl::trashClicked()
     // trash calls and the removal of the rows whose file went are one action:
     // it asks before anything moves and never deletes for good.
     trap.step(122, [&] {
-        sendCheckedToTrash(m_context.form.resultList(), m_context.services, [&] { m_context.pump.yield(); });
+        sendCheckedToTrash(m_context.window.resultList(), m_context.services, [&] { m_context.pump.yield(); });
     });
     trap.step(128, [&] { redrawResults(); });
 }
@@ -40,7 +40,7 @@ void FileActionControl::trashClicked()
 void FileActionControl::moveClicked()
 {
     FailureTrap trap(m_context.services, handlerLocation("PushButton8_Click"));
-    Form1 &form = m_context.form;
+    MainWindow &window = m_context.window;
     QString folder;
     QString currentPath;
     trap.setFileLine([&] { return currentPath; });
@@ -49,14 +49,14 @@ void FileActionControl::moveClicked()
         return;
     QByteArray target;
     trap.step(110, [&] { target = folderPathBytes(folder); }); // joining adds the "/" where needed
-    trap.step(114, [&] { form.setMousePointer(Form1::Hourglass); });
+    trap.step(114, [&] { window.setMousePointer(MainWindow::Hourglass); });
     const auto onFailure = [&](const PathFailure &failure) {
         currentPath = QFile::decodeName(failure.path);
         trap.step(126, [&] { throw Failure(failure.reason); });
     };
     trap.step(118, [&] {
-        moveCheckedToFolder(form.resultList(), target, [&] { m_context.pump.yield(); }, onFailure);
+        moveCheckedToFolder(window.resultList(), target, [&] { m_context.pump.yield(); }, onFailure);
     });
     trap.step(142, [&] { redrawResults(); });
-    trap.step(144, [&] { form.setMousePointer(Form1::DefaultArrow); });
+    trap.step(144, [&] { window.setMousePointer(MainWindow::DefaultArrow); });
 }

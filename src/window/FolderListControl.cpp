@@ -4,7 +4,7 @@
 #include "base/PlatformServices.h"
 #include "engine/FolderPath.h"
 #include "results/ReportListModel.h"
-#include "window/Form1.h"
+#include "window/MainWindow.h"
 #include "window/WindowContext.h"
 
 #include <QEvent>
@@ -20,14 +20,14 @@ constexpr int deleteKeyCode = 46; // the key code handlers compare, as Windows n
 FolderListControl::FolderListControl(WindowContext &context, QObject *parent)
     : QObject(parent), m_context(context)
 {
-    QTableView *view = m_context.form.folderView();
+    QTableView *view = m_context.window.folderView();
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
 }
 
 bool FolderListControl::eventFilter(QObject *watched, QEvent *event)
 {
-    QTableView *view = m_context.form.folderView();
+    QTableView *view = m_context.window.folderView();
     if (watched == view && event->type() == QEvent::KeyPress) {
         if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
             folderListKeyDown(deleteKeyCode);
@@ -43,17 +43,17 @@ bool FolderListControl::eventFilter(QObject *watched, QEvent *event)
 void FolderListControl::addFolderClicked()
 {
     FailureTrap trap(m_context.services, handlerLocation("PushButton3_Click"));
-    Form1 &form = m_context.form;
+    MainWindow &window = m_context.window;
     QString folder;
     trap.step(100, [&] { folder = m_context.services.browseForFolder(QStringLiteral("Please select folder:")); });
     if (trap.leaveIf(102, [&] { return folder.isEmpty(); }))
         return;
-    trap.step(104, [&] { form.setMousePointer(Form1::Hourglass); });
+    trap.step(104, [&] { window.setMousePointer(MainWindow::Hourglass); });
     trap.step(106, [&] {
-        form.folderList().appendRow(normalizeFolderPath(QFile::encodeName(folder)));
-        form.folderList().flush();
+        window.folderList().appendRow(normalizeFolderPath(QFile::encodeName(folder)));
+        window.folderList().flush();
     });
-    trap.step(108, [&] { form.setMousePointer(Form1::DefaultArrow); });
+    trap.step(108, [&] { window.setMousePointer(MainWindow::DefaultArrow); });
 }
 
 void FolderListControl::folderListKeyDown(int keyCode)
@@ -70,11 +70,11 @@ void FolderListControl::folderListDoubleClicked()
 // Silent by design: with no selected row there is nothing to remove and nothing to say.
 void FolderListControl::removeSelectedRow()
 {
-    const QModelIndexList rows = m_context.form.folderView()->selectionModel()->selectedRows();
+    const QModelIndexList rows = m_context.window.folderView()->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return;
     try {
-        m_context.form.folderList().removeAt(rows.first().row() + 1);
+        m_context.window.folderList().removeAt(rows.first().row() + 1);
     } catch (const std::exception &) {
     }
 }

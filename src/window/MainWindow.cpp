@@ -1,5 +1,6 @@
 #include "window/MainWindow.h"
 
+#include "base/PlatformServices.h"
 #include "results/ReportListModel.h"
 #include "window/ApplySkin.h"
 #include "window/CloseEndsProgram.h"
@@ -7,10 +8,10 @@
 #include "window/EventPump.h"
 #include "window/FileActionControl.h"
 #include "window/FolderListControl.h"
-#include "window/Form1.h"
 #include "window/HandCursor.h"
 #include "window/HelpControl.h"
 #include "window/HomePage.h"
+#include "window/PointerRule.h"
 #include "window/ProgressHeader.h"
 #include "window/ResultExportControl.h"
 #include "window/ResultListControl.h"
@@ -20,19 +21,24 @@
 #include "window/WindowContext.h"
 #include "window/WindowPlacement.h"
 
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
 
-/// Everything the window owns, in the order it must be built.
+/// Everything the window works with besides its controls, in the order it must be built.
 struct MainWindow::Parts
 {
-    Parts(PlatformServices &services, SettingsStore &settings, SkinLayer &skin)
-        : services(services), settings(settings), skin(skin), form(services),
-          progress(form.folderList()),
-          pump([this] {
-              form.resultList().flush();
+    Parts(MainWindow &window, PlatformServices &services, SettingsStore &settings, SkinLayer &skin)
+        : services(services), settings(settings), skin(skin),
+          progress(window.folderList()),
+          pump([this, &window] {
+              window.resultList().flush();
               progress.apply();
           }),
-          context{form, services, pump}, panel(form.criterion(), settings, services),
+          context{window, services, pump}, panel(window.criterion(), settings, services),
           run(context, panel, progress), folders(context), results(context), exports(context),
           actions(context)
     {
@@ -41,7 +47,6 @@ struct MainWindow::Parts
     PlatformServices &services;
     SettingsStore &settings;
     SkinLayer &skin;
-    Form1 form;
     ProgressHeader progress;
     EventPump pump;
     WindowContext context;
@@ -54,16 +59,18 @@ struct MainWindow::Parts
 };
 
 MainWindow::MainWindow(PlatformServices &services, SettingsStore &settings, SkinLayer &skin)
-    : m_parts(std::make_unique<Parts>(services, settings, skin))
+    : m_services(services), m_layout(*this)
 {
+    watchPointer();
+    m_parts = std::make_unique<Parts>(*this, services, settings, skin);
     connectButtons();
 }
 
 MainWindow::~MainWindow() = default;
 
-Form1 &MainWindow::form()
+CriterionPanel &MainWindow::criterionPanel()
 {
-    return m_parts->form;
+    return m_parts->panel;
 }
 
 EventPump &MainWindow::pump()
@@ -78,16 +85,16 @@ bool MainWindow::stopFlag() const
 
 void MainWindow::endProcessOnClose()
 {
-    m_parts->form.installEventFilter(new CloseEndsProgram(&m_parts->form));
+    installEventFilter(new CloseEndsProgram(this));
 }
 
 void MainWindow::connectButtons()
 {
     Parts &p = *m_parts;
-    const auto on = [&p](QPushButton *button, auto handler) {
-        QObject::connect(button, &QPushButton::clicked, &p.form, handler);
+    const auto on = [this](QPushButton *button, auto handler) {
+        QObject::connect(button, &QPushButton::clicked, this, handler);
     };
-    const WindowButtons &b = p.form.buttons();
+    const WindowButtons &b = buttons();
     on(b.start, [&p] { p.run.startClicked(); });
     on(b.save, [&p] { p.exports.saveClicked(); });
     on(b.addFolder, [&p] { p.folders.addFolderClicked(); });
@@ -100,21 +107,21 @@ void MainWindow::connectButtons()
     on(b.clearContaining, [&p] { p.results.clearContainingClicked(); });
 }
 
-void MainWindow::Form_Load(const Environment &environment)
+void MainWindow::load(const Environment &environment)
 {
     Parts &p = *m_parts;
-    ApplySkin(p.form, environment.programDir, p.skin);
-    CenterOnScreen(p.form);
-    p.form.setWindowTitle(applicationTitle);
-    p.form.setWindowIcon(Form1::applicationIcon());
+    ApplySkin(*this, environment.programDir, p.skin);
+    CenterOnScreen(*this);
+    setWindowTitle(applicationTitle);
+    setWindowIcon(MainWindowLayout::applicationIcon());
     if (const std::optional<QCursor> hand = HandCursor::loadBeside(environment.programDir))
-        p.form.setMouseIcon(*hand);
+        setMouseIcon(*hand);
     MaybeOpenHomePage(p.services, environment.random ? environment.random
                                                      : std::function<double()>(HomePage::timeSeededRandom));
     Splash splash(p.settings);
     splash.SplashShow(environment.programDir, std::chrono::milliseconds(environment.splashWaitMs));
-    p.form.createColumns();
-    p.form.fillUnitLists();
+    createColumns();
+    fillUnitLists();
     restorePanel();
 }
 
@@ -129,4 +136,46 @@ void MainWindow::restorePanel()
     for (std::size_t i = 0; i < panelModes.size(); ++i)
         saved.options[i] = StoredSettings::optionSelected(p.settings, panelModes[i]);
     p.panel.restore(saved);
+}
+
+void MainWindow::setMousePointer(int value)
+{
+    if (value == m_mousePointer)
+        return;
+    m_mousePointer = value;
+    m_services.setPointer(this, cursorFor(value));
+}
+
+void MainWindow::setMouseIcon(const QCursor &cursor)
+{
+    m_mouseIcon = cursor;
+    if (m_mousePointer == Custom)
+        m_services.setPointer(this, cursorFor(m_mousePointer));
+}
+
+QCursor MainWindow::cursorFor(int value) const
+{
+    if (value == Hourglass)
+        return QCursor(Qt::WaitCursor);
+    if (value == Custom && m_mouseIcon)
+        return *m_mouseIcon;
+    return QCursor(Qt::ArrowCursor);
+}
+
+void MainWindow::watchPointer()
+{
+    m_pointerRule = new PointerRule(*this);
+    m_pointerRule->watch(this, PointerRule::Area::Background);
+    m_pointerRule->watch(criterionFrame(), PointerRule::Area::Background);
+    m_pointerRule->watch(folderView()->viewport(), PointerRule::Area::Background);
+    m_pointerRule->watch(resultView()->viewport(), PointerRule::Area::Background);
+    for (QLineEdit *box : criterion().boxes)
+        m_pointerRule->watch(box, PointerRule::Area::Background);
+    for (QPushButton *button : buttons().all())
+        m_pointerRule->watch(button, button == startButton() ? PointerRule::Area::StartButton
+                                                             : PointerRule::Area::Button);
+    for (QRadioButton *o : criterion().options)
+        m_pointerRule->shield(o);
+    for (QComboBox *c : criterion().units)
+        m_pointerRule->shield(c);
 }

@@ -1,23 +1,36 @@
 #pragma once
 
-#include <QObject>
+#include "window/MainWindowLayout.h"
+
+#include <QCursor>
 #include <QString>
+#include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
+class CriterionPanel;
+class EventPump;
 class PlatformServices;
+class PointerRule;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QRadioButton;
 class SettingsStore;
 class SkinLayer;
-class EventPump;
-class Form1;
 
-/// The program's window with everything it works with: the controls, the
-/// criterion panel, the handlers of its buttons and the event pump. Built with
+/// The program's window: every control at its fixed place, the two lists over
+/// their models, the window's pointer value, and everything it works with (the
+/// criterion panel, the handlers of its buttons, the event pump). Built with
 /// the services and settings it is given, so tests drive it with fakes.
-class MainWindow final : public QObject
+class MainWindow final : public QWidget
 {
     Q_OBJECT
 public:
+    /// Pointer values of the window, as the long actions set them.
+    enum Pointer { DefaultArrow = 0, Arrow = 1, Hourglass = 11, Custom = 99 };
+
     /// What start-up takes from outside besides the services and settings.
     struct Environment
     {
@@ -30,9 +43,58 @@ public:
     ~MainWindow() override;
 
     /// The start-up sequence, before the window is first shown.
-    void Form_Load(const Environment &environment);
+    void load(const Environment &environment);
 
-    Form1 &form();
+    /// Adds the list columns and sets their widths.
+    void createColumns() const { m_layout.createColumns(); }
+    /// Fills every unit box without raising selection signals.
+    void fillUnitLists() const { m_layout.fillUnitLists(); }
+
+    QTableView *folderView() const { return controls().folderView; }  ///< the view of the folder list
+    QTableView *resultView() const { return controls().resultView; }  ///< the view of the result list
+    ReportListModel &folderList() const { return *controls().folderList; }
+    ReportListModel &resultList() const { return *controls().resultList; }
+
+    /// The size criterion panel: its frame, option buttons, bound and unit boxes.
+    const CriterionControls &criterion() const { return controls().criterion; }
+    QGroupBox *criterionFrame() const { return criterion().frame; }
+    QRadioButton *betweenOption() const { return criterion().option(SizeMode::Between); }
+    QRadioButton *greaterThanOption() const { return criterion().option(SizeMode::GreaterThan); }
+    QRadioButton *lessThanOption() const { return criterion().option(SizeMode::LessThan); }
+    QRadioButton *equalToOption() const { return criterion().option(SizeMode::EqualTo); }
+    QLineEdit *betweenLowerBox() const { return criterion().box(Bound::BetweenLower); }
+    QLineEdit *betweenUpperBox() const { return criterion().box(Bound::BetweenUpper); }
+    QLineEdit *greaterThanBox() const { return criterion().box(Bound::GreaterThan); }
+    QLineEdit *lessThanBox() const { return criterion().box(Bound::LessThan); }
+    QLineEdit *equalToBox() const { return criterion().box(Bound::EqualTo); }
+    QComboBox *betweenLowerUnit() const { return criterion().unit(Bound::BetweenLower); }
+    QComboBox *betweenUpperUnit() const { return criterion().unit(Bound::BetweenUpper); }
+    QComboBox *greaterThanUnit() const { return criterion().unit(Bound::GreaterThan); }
+    QComboBox *lessThanUnit() const { return criterion().unit(Bound::LessThan); }
+    QComboBox *equalToUnit() const { return criterion().unit(Bound::EqualTo); }
+
+    /// Every button, by what it does.
+    const WindowButtons &buttons() const { return controls().buttons; }
+    QPushButton *addFolderButton() const { return buttons().addFolder; }
+    QPushButton *startButton() const { return buttons().start; }
+    QPushButton *saveButton() const { return buttons().save; }
+    QPushButton *clearButton() const { return buttons().clear; }
+    QPushButton *copyButton() const { return buttons().copy; }
+    QPushButton *helpButton() const { return buttons().help; }
+    QPushButton *clearContainingButton() const { return buttons().clearContaining; }
+    QPushButton *clearNotContainingButton() const { return buttons().clearNotContaining; }
+    QPushButton *trashButton() const { return buttons().trash; }
+    QPushButton *moveButton() const { return buttons().move; }
+
+    /// The window's pointer value: 0, 1, 11 or 99.
+    int mousePointer() const { return m_mousePointer; }
+    /// Sets the pointer value and shows its shape when the value changes.
+    void setMousePointer(int value);
+    /// The hand shown for the value 99; without one, 99 shows the arrow.
+    void setMouseIcon(const QCursor &cursor);
+
+    /// The criterion panel's logic: keeps the boxes and the settings in step.
+    CriterionPanel &criterionPanel();
     /// The pump every long action yields through.
     EventPump &pump();
     /// The run control's stop flag.
@@ -42,8 +104,17 @@ public:
     void endProcessOnClose();
 
 private:
+    const MainWindowControls &controls() const { return m_layout.controls(); }
+    void watchPointer();
+    QCursor cursorFor(int value) const;
     void connectButtons();
     void restorePanel();
+
+    PlatformServices &m_services;
+    MainWindowLayout m_layout;
+    PointerRule *m_pointerRule = nullptr;
+    int m_mousePointer = DefaultArrow;
+    std::optional<QCursor> m_mouseIcon;
 
     struct Parts;
     std::unique_ptr<Parts> m_parts;

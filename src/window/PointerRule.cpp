@@ -1,12 +1,12 @@
 #include "window/PointerRule.h"
 
-#include "window/Form1.h"
+#include "window/MainWindow.h"
 
 #include <QEvent>
 #include <QWidget>
 
-PointerRule::PointerRule(Form1 &form)
-    : QObject(&form), m_form(form)
+PointerRule::PointerRule(MainWindow &window)
+    : QObject(&window), m_window(window)
 {
 }
 
@@ -14,11 +14,11 @@ int PointerRule::next(Area area, int current)
 {
     switch (area) {
     case Area::Background:
-        return current == Form1::Hourglass ? current : Form1::DefaultArrow;
+        return current == MainWindow::Hourglass ? current : MainWindow::DefaultArrow;
     case Area::Button:
-        return current == Form1::Hourglass ? current : Form1::Custom;
+        return current == MainWindow::Hourglass ? current : MainWindow::Custom;
     case Area::StartButton:
-        return Form1::Custom;
+        return MainWindow::Custom;
     }
     return current;
 }
@@ -43,7 +43,7 @@ bool PointerRule::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseMove) {
         const auto found = m_areas.constFind(watched);
         if (found != m_areas.constEnd())
-            m_form.setMousePointer(next(found.value(), m_form.mousePointer()));
+            m_window.setMousePointer(next(found.value(), m_window.mousePointer()));
     }
     return QObject::eventFilter(watched, event);
 }

@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QObject>
 
-class Form1;
+class MainWindow;
 class QWidget;
 
 /// The window's pointer rule: as the pointer moves over the background, the
@@ -16,8 +16,8 @@ public:
     /// What a watched widget is to the rule.
     enum class Area { Background, Button, StartButton };
 
-    /// The rule belongs to the form and lives as its child.
-    explicit PointerRule(Form1 &form);
+    /// The rule belongs to the window and lives as its child.
+    explicit PointerRule(MainWindow &window);
 
     /// The pointer value after a move over an area, given the value before it.
     static int next(Area area, int current);
@@ -32,6 +32,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    Form1 &m_form;
+    MainWindow &m_window;
     QHash<QObject *, Area> m_areas;
 };

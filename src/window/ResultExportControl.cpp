@@ -7,7 +7,7 @@
 #include "results/ResultFileWriter.h"
 #include "window/EventPump.h"
 #include "window/FileExists.h"
-#include "window/Form1.h"
+#include "window/MainWindow.h"
 #include "window/WindowContext.h"
 
 #include <optional>
@@ -33,7 +33,7 @@ void ResultExportControl::saveClicked()
 {
     FailureTrap trap(m_context.services, handlerLocation("PushButton2_Click"));
     PlatformServices &services = m_context.services;
-    Form1 &form = m_context.form;
+    MainWindow &window = m_context.window;
     SaveDialogSettings dialog;
     QString path;
     int answer = 0;
@@ -55,12 +55,12 @@ void ResultExportControl::saveClicked()
     }
     if (trap.leaveIf(126, [&] { return answer != PlatformServices::Yes; }))
         return;
-    trap.step(128, [&] { form.setMousePointer(Form1::Hourglass); });
+    trap.step(128, [&] { window.setMousePointer(MainWindow::Hourglass); });
     // An ordinary file is written beside its name and put in place only when
     // every row is written, so a failure never leaves a half-written or emptied
     // file; a file that cannot be opened gets one report, not one per row.
     std::optional<ResultFileWriter> writer;
-    trap.step(130, [&] { writer.emplace(form.resultList(), path); });
+    trap.step(130, [&] { writer.emplace(window.resultList(), path); });
     const bool opened = writer && trap.step(132, [&] { writer->open(); });
     bool written = false;
     if (opened)
@@ -68,7 +68,7 @@ void ResultExportControl::saveClicked()
     trap.step(142, [&] { writer.reset(); });
     if (written)
         trap.step(144, [&] { services.messageBox(QStringLiteral("Done."), PlatformServices::OkOnly, applicationTitle); });
-    trap.step(146, [&] { form.setMousePointer(Form1::DefaultArrow); });
+    trap.step(146, [&] { window.setMousePointer(MainWindow::DefaultArrow); });
 }
 
 void ResultExportControl::copyClicked()
@@ -76,7 +76,7 @@ void ResultExportControl::copyClicked()
     FailureTrap trap(m_context.services, handlerLocation("PushButton4_Click"));
     PlatformServices &services = m_context.services;
     const bool copied = trap.step(106, [&] {
-        const std::optional<QString> text = CopyListText(m_context.form.resultList(), [&] { m_context.pump.yield(); });
+        const std::optional<QString> text = CopyListText(m_context.window.resultList(), [&] { m_context.pump.yield(); });
         if (!text)
             return; // an empty list leaves the clipboard as it was
         services.clearClipboard();

@@ -4,7 +4,7 @@
 #include "base/PlatformServices.h"
 #include "results/ReportListModel.h"
 #include "results/RowFilters.h"
-#include "window/Form1.h"
+#include "window/MainWindow.h"
 #include "window/WindowContext.h"
 
 ResultListControl::ResultListControl(WindowContext &context)
@@ -15,7 +15,7 @@ ResultListControl::ResultListControl(WindowContext &context)
 void ResultListControl::clearClicked()
 {
     FailureTrap trap(m_context.services, handlerLocation("PushButton6_Click"));
-    trap.step(100, [&] { m_context.form.resultList().removeAll(); });
+    trap.step(100, [&] { m_context.window.resultList().removeAll(); });
 }
 
 void ResultListControl::clearContainingClicked()
@@ -31,12 +31,12 @@ void ResultListControl::clearNotContainingClicked()
 void ResultListControl::filterRows(const char *handler, const QString &prompt, Filter filter)
 {
     FailureTrap trap(m_context.services, handlerLocation(handler));
-    Form1 &form = m_context.form;
+    MainWindow &window = m_context.window;
     QString answer;
     trap.step(100, [&] { answer = m_context.services.inputBox(prompt, applicationTitle); });
     if (trap.leaveIf(102, [&] { return answer.isEmpty(); }))
         return;
-    trap.step(104, [&] { form.setMousePointer(Form1::Hourglass); });
-    trap.step(106, [&] { filter(form.resultList(), answer); });
-    trap.step(108, [&] { form.setMousePointer(Form1::Arrow); });
+    trap.step(104, [&] { window.setMousePointer(MainWindow::Hourglass); });
+    trap.step(106, [&] { filter(window.resultList(), answer); });
+    trap.step(108, [&] { window.setMousePointer(MainWindow::Arrow); });
 }

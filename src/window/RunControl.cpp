@@ -7,7 +7,7 @@
 #include "engine/SearchFolder.h"
 #include "results/ReportListModel.h"
 #include "window/EventPump.h"
-#include "window/Form1.h"
+#include "window/MainWindow.h"
 #include "window/ProgressHeader.h"
 #include "window/WindowContext.h"
 
@@ -56,7 +56,7 @@ RunControl::RunControl(WindowContext &context, CriterionSource &criteria, Progre
 
 QPushButton &RunControl::startButton() const
 {
-    return *m_context.form.startButton();
+    return *m_context.window.startButton();
 }
 
 bool RunControl::yield()
@@ -66,7 +66,7 @@ bool RunControl::yield()
 
 void RunControl::searchEntry(const OpenedFolder &folder, bool includeSubfolders)
 {
-    ResultListSink sink(m_context.form.resultList());
+    ResultListSink sink(m_context.window.resultList());
     QList<SkippedFolder> skipped;
     QString description;
     try {
@@ -86,8 +86,8 @@ void RunControl::startClicked()
 {
     using Pass = FailureTrap::Pass;
     FailureTrap trap(m_context.services, handlerLocation("PushButton1_Click"));
-    ReportListModel &folders = m_context.form.folderList();
-    Form1 &form = m_context.form;
+    ReportListModel &folders = m_context.window.folderList();
+    MainWindow &window = m_context.window;
 
     trap.step(100, [] {}); // the walker opens folders itself: no service to start
     if (trap.test(102, [&] { return startButton().text() == stopCaption; })) {
@@ -98,7 +98,7 @@ void RunControl::startClicked()
     trap.step(104, [&] { m_savedStartCaption = startButton().text(); });
     trap.step(106, [&] { startButton().setText(stopCaption); });
     trap.step(108, [&] { m_stopFlag = false; });
-    trap.step(110, [&] { form.setMousePointer(Form1::Hourglass); });
+    trap.step(110, [&] { window.setMousePointer(MainWindow::Hourglass); });
     bool includeSubfolders = false;
     trap.step(112, [&] { includeSubfolders = true; });
     if (trap.test(114, [&] { return folders.count() >= 1; })) {
@@ -126,5 +126,5 @@ void RunControl::startClicked()
         trap.step(140, [&] { startButton().setText(m_savedStartCaption); });
         trap.step(142, [&] { m_stopFlag = true; });
     }
-    trap.step(144, [&] { form.setMousePointer(Form1::DefaultArrow); });
+    trap.step(144, [&] { window.setMousePointer(MainWindow::DefaultArrow); });
 }

@@ -3,13 +3,13 @@
 #include <QString>
 
 class EventPump;
-class Form1;
+class MainWindow;
 class PlatformServices;
 
 /// What every button handler of the main window works with.
 struct WindowContext
 {
-    Form1 &form;
+    MainWindow &window;
     PlatformServices &services;
     EventPump &pump;
 };

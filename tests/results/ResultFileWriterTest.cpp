@@ -69,7 +69,7 @@ int saveHelper(const QString &path, int rowCount, long sizeLimit)
     const rlimit limit{rlim_t(sizeLimit), rlim_t(sizeLimit)};
     if (sizeLimit > 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0)
         return 9;
-    w.form().saveButton()->click();
+    w.window.saveButton()->click();
     for (const FakePlatformServices::Request &message : w.services.of("message"))
         if (message.style != PlatformServices::YesNo) // the question whether to overwrite
             std::fputs(qPrintable(message.text + QLatin1Char(MessageEnd)), stdout);

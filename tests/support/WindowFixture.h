@@ -4,7 +4,6 @@
 #include "MemorySettingsStore.h"
 #include "results/ReportListModel.h"
 #include "window/EventPump.h"
-#include "window/Form1.h"
 #include "window/MainWindow.h"
 #include "window/SkinLayer.h"
 
@@ -16,16 +15,22 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
-/// The whole main window, started as the program starts it but with scripted
-/// services, settings in memory, no splash and no home page, and a pump that
-/// lets queued events run at every yield point.
-struct WindowFixture
+/// The main window as its constructor leaves it, before start-up: scripted
+/// services and settings in memory.
+struct BareWindow
 {
     FakePlatformServices services;
     MemorySettingsStore settings;
     StyleSheetSkinLayer skin;
-    QTemporaryDir programDir;
     MainWindow window{services, settings, skin};
+};
+
+/// The whole main window, started as the program starts it but with scripted
+/// services, settings in memory, no splash and no home page, and a pump that
+/// lets queued events run at every yield point.
+struct WindowFixture : BareWindow
+{
+    QTemporaryDir programDir;
 
     WindowFixture()
     {
@@ -33,18 +38,17 @@ struct WindowFixture
         environment.programDir = programDir.path();
         environment.random = [] { return 0.5; };
         environment.splashWaitMs = 0;
-        window.Form_Load(environment);
+        window.load(environment);
         window.pump().setIntervalMs(0);
     }
 
-    Form1 &form() { return window.form(); }
-    ReportListModel &results() { return form().resultList(); }
-    ReportListModel &folders() { return form().folderList(); }
+    ReportListModel &results() { return window.resultList(); }
+    ReportListModel &folders() { return window.folderList(); }
 
     /// Chooses a criterion as the user would: its option, bound texts and unit.
     void choose(SizeMode mode, const QString &bound, const QString &unit, const QString &upper = {})
     {
-        const CriterionControls &panel = form().criterion();
+        const CriterionControls &panel = window.criterion();
         panel.option(mode)->click();
         panel.box(firstBoundOf(mode))->setText(bound);
         panel.unit(firstBoundOf(mode))->setCurrentText(unit);

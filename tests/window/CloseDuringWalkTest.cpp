@@ -17,15 +17,15 @@ int childSearchesAndClosesTheWindow()
         makeFile(tree.filePath(QStringLiteral("d%1/f.bin").arg(i)), 10);
     WindowFixture w;
     w.window.endProcessOnClose();
-    w.form().show();
+    w.window.show();
     w.choose(SizeMode::GreaterThan, "0", "Bytes");
     w.folders().appendRow(QFile::encodeName(tree.path()));
     w.services.duringMessage = [](const FakePlatformServices::Request &request) {
         std::printf("MESSAGE %s\n", qPrintable(request.text));
         std::fflush(stdout);
     };
-    QTimer::singleShot(0, &w.form(), [&] { w.form().close(); });
-    w.form().startButton()->click();
+    QTimer::singleShot(0, &w.window, [&] { w.window.close(); });
+    w.window.startButton()->click();
     std::printf("RETURNED\n");
     return 3;
 }

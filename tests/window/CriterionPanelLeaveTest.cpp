@@ -1,8 +1,6 @@
 #include "engine/BoundValue.h"
-#include "FakePlatformServices.h"
-#include "MemorySettingsStore.h"
+#include "WindowFixture.h"
 #include "window/CriterionPanel.h"
-#include "window/Form1.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -34,12 +32,11 @@ namespace {
 
 const QString mustBeNumeric = QStringLiteral("Must be numeric entry.");
 
-struct Window
+struct Window : BareWindow
 {
-    FakePlatformServices platform;
-    MemorySettingsStore settings;
-    Form1 form{platform};
-    CriterionPanel panel{form.criterion(), settings, platform};
+    FakePlatformServices &platform = services;
+    MainWindow &form = window;
+    CriterionPanel &panel = window.criterionPanel();
 
     Window()
     {

@@ -1,7 +1,5 @@
-#include "FakePlatformServices.h"
-#include "MemorySettingsStore.h"
+#include "WindowFixture.h"
 #include "window/CriterionPanel.h"
-#include "window/Form1.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -32,17 +30,16 @@ private:
 namespace {
 
 // A window as start-up leaves it before the panel is restored.
-struct Window
+struct Window : BareWindow
 {
-    FakePlatformServices platform;
-    MemorySettingsStore settings;
-    Form1 form{platform};
-    CriterionPanel panel{form.criterion(), settings, platform};
+    FakePlatformServices &platform = services;
+    MainWindow &form = window;
+    CriterionPanel &panel = window.criterionPanel();
     Window() { form.fillUnitLists(); }
 };
 
 // The numbers (1 to 5, as in the keys "Text1" ... "Text5") of the enabled bound boxes.
-QList<int> enabledBoxes(Form1 &form)
+QList<int> enabledBoxes(MainWindow &form)
 {
     QList<int> out;
     for (Bound bound : allBounds) {

@@ -35,7 +35,7 @@ private slots:
             return ::unlink(path.constData()) == 0;
         };
         w.services.messageAnswers << PlatformServices::Yes;
-        w.form().trashButton()->click();
+        w.window.trashButton()->click();
         const auto messages = w.services.of("message");
         QCOMPARE(messages.size(), 2);
         QCOMPARE(messages.at(0).style, 4);
@@ -49,7 +49,7 @@ private slots:
         WindowFixture w;
         QTemporaryDir dir;
         fill(w, dir);
-        w.form().trashButton()->click();
+        w.window.trashButton()->click();
         QVERIFY(w.services.of("trash").isEmpty());
         QCOMPARE(w.results().count(), 3);
         QVERIFY(QFile::exists(dir.filePath("one.txt")));
@@ -63,7 +63,7 @@ private slots:
         fill(w, dir);
         makeFile(target.filePath("three.txt"), 99); // already there: never replaced
         w.services.folderAnswers << target.path();
-        w.form().moveButton()->click();
+        w.window.moveButton()->click();
         QCOMPARE(w.services.of("folder").first().text, QString("Please select folder:"));
         const QStringList messages = w.services.messages();
         QCOMPARE(messages.size(), 1);
@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(QFileInfo(target.filePath("three.txt")).size(), 99);
         QVERIFY(QFile::exists(dir.filePath("three.txt")));
         QCOMPARE(w.resultPaths(), (QStringList{dir.filePath("two.txt"), dir.filePath("three.txt")}));
-        QCOMPARE(w.form().mousePointer(), 0);
+        QCOMPARE(w.window.mousePointer(), 0);
     }
 
     void cancelledMoveChangesNothing()
@@ -82,10 +82,10 @@ private slots:
         WindowFixture w;
         QTemporaryDir dir;
         fill(w, dir);
-        w.form().moveButton()->click();
+        w.window.moveButton()->click();
         QCOMPARE(w.results().count(), 3);
         QVERIFY(w.services.messages().isEmpty());
-        QCOMPARE(w.form().mousePointer(), 0);
+        QCOMPARE(w.window.mousePointer(), 0);
     }
 };
 

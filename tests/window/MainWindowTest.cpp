@@ -14,8 +14,8 @@ private slots:
         WindowFixture w; // first run: every default, written back
         QCOMPARE(w.settings.values.value("Option1"), QString("True"));
         QCOMPARE(w.settings.values.value("Text2"), QString("200"));
-        QCOMPARE(w.form().greaterThanUnit()->count(), 4);
-        QCOMPARE(w.form().windowTitle(), QString("Dunmarrow"));
+        QCOMPARE(w.window.greaterThanUnit()->count(), 4);
+        QCOMPARE(w.window.windowTitle(), QString("Dunmarrow"));
         QCOMPARE(w.folders().headerText(1), QString("Folder(s)"));
         QVERIFY(w.services.of("url").isEmpty()); // the draw was 51, not 7
 
@@ -28,13 +28,13 @@ private slots:
         MainWindow::Environment environment;
         environment.random = [] { return 0.06; }; // n = 7
         environment.splashWaitMs = 0;
-        window.Form_Load(environment);
-        QVERIFY(window.form().equalToOption()->isChecked());
-        QVERIFY(window.form().equalToBox()->isEnabled());
-        QVERIFY(!window.form().betweenLowerBox()->isEnabled());
-        QCOMPARE(window.form().equalToBox()->text(), QString("2.5"));
-        QCOMPARE(window.form().equalToUnit()->currentText(), QString("MB"));
-        QCOMPARE(window.form().betweenLowerUnit()->currentIndex(), 0); // an unreadable index falls back
+        window.load(environment);
+        QVERIFY(window.equalToOption()->isChecked());
+        QVERIFY(window.equalToBox()->isEnabled());
+        QVERIFY(!window.betweenLowerBox()->isEnabled());
+        QCOMPARE(window.equalToBox()->text(), QString("2.5"));
+        QCOMPARE(window.equalToUnit()->currentText(), QString("MB"));
+        QCOMPARE(window.betweenLowerUnit()->currentIndex(), 0); // an unreadable index falls back
         QCOMPARE(settings.values.value("Combo1"), QString("0"));
         QCOMPARE(services.of("url").size(), 1);
     }
@@ -43,16 +43,16 @@ private slots:
     {
         WindowFixture w;
         w.services.folderAnswers << "/" << "/tmp/some/" << "/tmp/some/";
-        w.form().addFolderButton()->click();
-        w.form().addFolderButton()->click();
-        w.form().addFolderButton()->click();
-        w.form().addFolderButton()->click(); // cancelled
+        w.window.addFolderButton()->click();
+        w.window.addFolderButton()->click();
+        w.window.addFolderButton()->click();
+        w.window.addFolderButton()->click(); // cancelled
         QCOMPARE(w.services.of("folder").first().text, QString("Please select folder:"));
         QCOMPARE(w.folders().count(), 3);
         QCOMPARE(w.folders().text(1), QString("/"));
         QCOMPARE(w.folders().text(2), QString("/tmp/some"));
         QCOMPARE(w.folders().text(3), QString("/tmp/some"));
-        QCOMPARE(w.form().mousePointer(), 0);
+        QCOMPARE(w.window.mousePointer(), 0);
     }
 
     void deleteKeyRemovesTheSelectedFolderOnly()
@@ -61,7 +61,7 @@ private slots:
         for (const char *path : {"/a", "/b", "/c"})
             w.folders().appendRow(path);
         w.folders().flush();
-        QTableView *view = w.form().folderView();
+        QTableView *view = w.window.folderView();
         QTest::keyClick(view, Qt::Key_Delete); // nothing selected: nothing happens
         QCOMPARE(w.folders().count(), 3);
         view->selectRow(1);
@@ -77,7 +77,7 @@ private slots:
     void helpNamesTheContactPage()
     {
         WindowFixture w;
-        w.form().helpButton()->click();
+        w.window.helpButton()->click();
         QCOMPARE(w.services.messages(),
                  QStringList{"Questions? Please contact Team Trelvane at https://trelvane.example/contact/"});
         QCOMPARE(w.services.of("message").first().style, 0);

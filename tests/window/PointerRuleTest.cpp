@@ -1,5 +1,4 @@
-#include "FakePlatformServices.h"
-#include "window/Form1.h"
+#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -30,7 +29,7 @@ void moveOver(QWidget *widget)
     QApplication::sendEvent(widget, &move);
 }
 
-QWidget *control(Form1 &form, const QString &name)
+QWidget *control(MainWindow &form, const QString &name)
 {
     if (name == QLatin1String("Form1"))
         return &form;
@@ -72,8 +71,8 @@ void PointerRuleTest::moveSetsPointerValue()
     QFETCH(QString, over);
     QFETCH(int, before);
     QFETCH(int, after);
-    FakePlatformServices platform;
-    Form1 form(platform);
+    BareWindow bare;
+    MainWindow &form = bare.window;
     form.show();
     form.setMousePointer(before);
     QWidget *target = control(form, over);
@@ -98,8 +97,9 @@ void PointerRuleTest::valueShowsItsShape()
     QFETCH(int, value);
     QFETCH(bool, handLoaded);
     QFETCH(int, shape);
-    FakePlatformServices platform;
-    Form1 form(platform);
+    BareWindow bare;
+    FakePlatformServices &platform = bare.services;
+    MainWindow &form = bare.window;
     if (handLoaded)
         form.setMouseIcon(QCursor(Qt::PointingHandCursor));
     form.setMousePointer(value);
@@ -113,8 +113,9 @@ void PointerRuleTest::valueShowsItsShape()
 
 void PointerRuleTest::unchangedValueIsNotShownAgain()
 {
-    FakePlatformServices platform;
-    Form1 form(platform);
+    BareWindow bare;
+    FakePlatformServices &platform = bare.services;
+    MainWindow &form = bare.window;
     form.show();
     for (int i = 0; i < 5; ++i)
         moveOver(form.copyButton());

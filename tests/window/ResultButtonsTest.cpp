@@ -26,14 +26,14 @@ private slots:
         w.results().appendRow("/Txt/b.doc", 2, SizeUnit::Bytes);
         w.results().appendRow("/a/b.doc", 3, SizeUnit::Bytes);
         w.services.inputAnswers << "TXT";
-        w.form().clearContainingButton()->click();
+        w.window.clearContainingButton()->click();
         QCOMPARE(w.services.of("input").first().text, QString("Remove entries containing: "));
         QCOMPARE(w.services.of("input").first().title, QString("Dunmarrow"));
         QCOMPARE(w.resultPaths(), QStringList{"/a/b.doc"});
-        QCOMPARE(w.form().mousePointer(), 1);
+        QCOMPARE(w.window.mousePointer(), 1);
 
         w.services.inputAnswers << "zzz";
-        w.form().clearNotContainingButton()->click();
+        w.window.clearNotContainingButton()->click();
         QCOMPARE(w.services.of("input").last().text, QString("Remove entries not containing: "));
         QCOMPARE(w.results().count(), 0);
     }
@@ -42,10 +42,10 @@ private slots:
     {
         WindowFixture w;
         w.results().appendRow("/a/b.doc", 3, SizeUnit::Bytes);
-        w.form().clearNotContainingButton()->click(); // no scripted answer: the box is cancelled
+        w.window.clearNotContainingButton()->click(); // no scripted answer: the box is cancelled
         QCOMPARE(w.results().count(), 1);
-        QCOMPARE(w.form().mousePointer(), 0);
-        w.form().clearButton()->click();
+        QCOMPARE(w.window.mousePointer(), 0);
+        w.window.clearButton()->click();
         QCOMPARE(w.results().count(), 0);
         QVERIFY(w.services.messages().isEmpty());
     }
@@ -59,13 +59,13 @@ private slots:
         w.results().setChecked(1, true);
         const QString path = dir.filePath("results");
         w.services.saveAnswers << path;
-        w.form().saveButton()->click();
+        w.window.saveButton()->click();
         const auto save = w.services.of("save").first();
         QCOMPARE(save.text, QString("Save"));
         QCOMPARE(save.title, QString("Text Files (*.txt);;All Files (*)"));
         QCOMPARE(contentOf(path), QByteArray("/a/one.txt\r\n/b c/two.log\r\n"));
         QCOMPARE(w.services.messages(), QStringList{"Done."});
-        QCOMPARE(w.form().mousePointer(), 0);
+        QCOMPARE(w.window.mousePointer(), 0);
     }
 
     void overwriteIsAskedAndNoLeavesTheFile()
@@ -80,14 +80,14 @@ private slots:
         w.results().appendRow("/x", 1, SizeUnit::Bytes);
         w.services.saveAnswers << path;
         w.services.messageAnswers << PlatformServices::No;
-        w.form().saveButton()->click();
+        w.window.saveButton()->click();
         QCOMPARE(w.services.messages(), QStringList{"Are you sure you wish to overwrite " + path + " ?"});
         QCOMPARE(w.services.of("message").first().style, 4);
         QCOMPARE(contentOf(path), QByteArray("keep me"));
 
         w.services.saveAnswers << path;
         w.services.messageAnswers << PlatformServices::Yes;
-        w.form().saveButton()->click();
+        w.window.saveButton()->click();
         QCOMPARE(contentOf(path), QByteArray("/x\r\n"));
         QCOMPARE(w.services.messages().last(), QString("Done."));
     }
@@ -97,7 +97,7 @@ private slots:
         WindowFixture w;
         QTemporaryDir dir;
         w.services.saveAnswers << dir.filePath("empty.txt");
-        w.form().saveButton()->click();
+        w.window.saveButton()->click();
         QFileInfo info(dir.filePath("empty.txt"));
         QVERIFY(info.exists());
         QCOMPARE(info.size(), 0);
@@ -110,11 +110,11 @@ private slots:
         w.results().appendRow("/x", 1, SizeUnit::Bytes);
         w.results().appendRow("/y", 1, SizeUnit::Bytes);
         w.services.saveAnswers << dir.filePath("no/such/folder/out.txt");
-        w.form().saveButton()->click();
+        w.window.saveButton()->click();
         const QStringList messages = w.services.messages();
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages.first().contains("PushButton2_Click at line 132"));
-        QCOMPARE(w.form().mousePointer(), 0);
+        QCOMPARE(w.window.mousePointer(), 0);
     }
 
     void copyPutsCheckedRowsAlignedThenSaysSo()
@@ -125,7 +125,7 @@ private slots:
         w.results().appendRow("/x/c.txt", 300 * 1024, SizeUnit::KB);
         w.results().setChecked(1, true);
         w.results().setChecked(3, true);
-        w.form().copyButton()->click();
+        w.window.copyButton()->click();
         QCOMPARE(w.services.clipboard, QString("/a.txt       \t1 KB\r\n/x/c.txt     \t300 KB\r\n"));
         QCOMPARE(w.services.messages(), QStringList{copiedMessage});
     }
@@ -134,7 +134,7 @@ private slots:
     {
         WindowFixture w;
         w.services.clipboard = "before";
-        w.form().copyButton()->click();
+        w.window.copyButton()->click();
         QCOMPARE(w.services.clipboard, QString("before"));
         QVERIFY(w.services.of("clipboard").isEmpty());
         QCOMPARE(w.services.messages(), QStringList{copiedMessage});

@@ -22,9 +22,9 @@ private:
             if (w.folders().headerText(1) == text)
                 action();
             else
-                QTimer::singleShot(0, &w.form(), m_watch);
+                QTimer::singleShot(0, &w.window, m_watch);
         };
-        QTimer::singleShot(0, &w.form(), m_watch);
+        QTimer::singleShot(0, &w.window, m_watch);
     }
 
 private slots:
@@ -42,13 +42,13 @@ private slots:
     void emptyFolderListSaysSoAndChangesNothing()
     {
         WindowFixture w;
-        w.form().startButton()->click();
+        w.window.startButton()->click();
         QCOMPARE(w.services.messages(), QStringList{"No folders added."});
         QCOMPARE(w.services.of("message").first().style, 0);
         QCOMPARE(w.services.of("message").first().title, QString("Dunmarrow"));
-        QCOMPARE(w.form().startButton()->text(), QString("Start Finding"));
+        QCOMPARE(w.window.startButton()->text(), QString("Start Finding"));
         QCOMPARE(w.folders().headerText(1), QString("Folder(s)"));
-        QCOMPARE(w.form().mousePointer(), 0);
+        QCOMPARE(w.window.mousePointer(), 0);
         QVERIFY(w.window.stopFlag());
     }
 
@@ -58,16 +58,16 @@ private slots:
         w.choose(SizeMode::Between, "100", "Bytes", "200");
         w.folders().appendRow(QFile::encodeName(at("a")));
         QStringList captionsDuringDone;
-        w.services.duringMessage = [&](const auto &) { captionsDuringDone << w.form().startButton()->text(); };
-        w.form().startButton()->click();
+        w.services.duringMessage = [&](const auto &) { captionsDuringDone << w.window.startButton()->text(); };
+        w.window.startButton()->click();
         QCOMPARE(w.resultPaths(), (QStringList{at("a/one.bin"), at("a/b/three.bin"), at("a/b/d/four.bin"),
                                                at("a/b/d/e/five.bin")}));
         QCOMPARE(w.results().subItem(1, 1), QString("150 Bytes"));
         QCOMPARE(w.services.messages(), QStringList{"Done."});
         QCOMPARE(captionsDuringDone, QStringList{"Stop"}); // the caption returns after "Done."
-        QCOMPARE(w.form().startButton()->text(), QString("Start Finding"));
+        QCOMPARE(w.window.startButton()->text(), QString("Start Finding"));
         QCOMPARE(w.folders().headerText(1), QString("Folder(s)"));
-        QCOMPARE(w.form().mousePointer(), 0);
+        QCOMPARE(w.window.mousePointer(), 0);
         QVERIFY(w.window.stopFlag());
         QCOMPARE(w.results().rowCount(), 4); // the views were told of every row
     }
@@ -77,8 +77,8 @@ private slots:
         WindowFixture w;
         w.choose(SizeMode::GreaterThan, "165", "Bytes");
         w.folders().appendRow(QFile::encodeName(at("a")));
-        w.form().startButton()->click();
-        w.form().startButton()->click();
+        w.window.startButton()->click();
+        w.window.startButton()->click();
         QCOMPARE(w.resultPaths(), (QStringList{at("a/b/d/four.bin"), at("a/b/d/e/five.bin"),
                                                at("a/b/d/four.bin"), at("a/b/d/e/five.bin")}));
     }
@@ -88,12 +88,12 @@ private slots:
         WindowFixture w;
         w.choose(SizeMode::GreaterThan, "0", "Bytes");
         w.folders().appendRow(QFile::encodeName(at("a")));
-        QTimer::singleShot(0, &w.form(), [&] { w.form().startButton()->click(); }); // runs in the first yield
-        w.form().startButton()->click();
+        QTimer::singleShot(0, &w.window, [&] { w.window.startButton()->click(); }); // runs in the first yield
+        w.window.startButton()->click();
         QCOMPARE(w.results().count(), 0);
         QCOMPARE(w.services.messages(), QStringList{"Done."});
         QCOMPARE(w.folders().headerText(1), QString("Folder(s)"));
-        QCOMPARE(w.form().startButton()->text(), QString("Start Finding"));
+        QCOMPARE(w.window.startButton()->text(), QString("Start Finding"));
     }
 
     void stopInsideTheWalkEndsBeforeTheNextSubFolder()
@@ -108,14 +108,14 @@ private slots:
         // engine's, before a's first sub-folder: press Stop there.
         std::function<void()> pressLater = [&] {
             if (++yields == 2) {
-                w.form().startButton()->click();
-                captionAfterStop << w.form().startButton()->text();
+                w.window.startButton()->click();
+                captionAfterStop << w.window.startButton()->text();
             } else {
-                QTimer::singleShot(0, &w.form(), pressLater);
+                QTimer::singleShot(0, &w.window, pressLater);
             }
         };
-        QTimer::singleShot(0, &w.form(), pressLater);
-        w.form().startButton()->click();
+        QTimer::singleShot(0, &w.window, pressLater);
+        w.window.startButton()->click();
         QStringList found = w.resultPaths();
         found.sort();
         QCOMPARE(found, (QStringList{at("a/one.bin"), at("a/two.bin")}));
@@ -131,17 +131,17 @@ private slots:
         int yields = 0;
         std::function<void()> press = [&] {
             if (++yields < 2) {
-                QTimer::singleShot(0, &w.form(), press);
+                QTimer::singleShot(0, &w.window, press);
                 return;
             }
-            w.form().startButton()->click(); // Stop,
-            w.form().startButton()->click(); // then Start again before the stopped run has unwound
+            w.window.startButton()->click(); // Stop,
+            w.window.startButton()->click(); // then Start again before the stopped run has unwound
         };
-        QTimer::singleShot(0, &w.form(), press);
-        w.form().startButton()->click();
+        QTimer::singleShot(0, &w.window, press);
+        w.window.startButton()->click();
         QCOMPARE(w.services.messages(), (QStringList{"Done.", "Done."}));
         QCOMPARE(w.resultPaths(), (QStringList{at("a/b/d/four.bin"), at("a/b/d/e/five.bin")}));
-        QCOMPARE(w.form().startButton()->text(), QString("Start Finding"));
+        QCOMPARE(w.window.startButton()->text(), QString("Start Finding"));
     }
 
     void subFolderGoneDuringTheWalkIsSkippedAndReportedOnce()
@@ -155,7 +155,7 @@ private slots:
         // Once z has been listed, take z/gone away before it is entered.
         whenHeaderReads(w, "Searching " + tree.filePath("top/z"),
                         [&] { QDir(tree.filePath("top/z/gone")).removeRecursively(); });
-        w.form().startButton()->click();
+        w.window.startButton()->click();
         QCOMPARE(w.resultPaths(), QStringList{tree.filePath("top/keep/k.bin")});
         const QStringList messages = w.services.messages();
         QCOMPARE(messages.size(), 2);
@@ -171,7 +171,7 @@ private slots:
         w.choose(SizeMode::GreaterThan, "175", "Bytes");
         w.folders().appendRow(QFile::encodeName(at("gone")));
         w.folders().appendRow(QFile::encodeName(at("a")));
-        w.form().startButton()->click();
+        w.window.startButton()->click();
         QCOMPARE(w.resultPaths(), QStringList{at("a/b/d/e/five.bin")});
         const QStringList messages = w.services.messages();
         QCOMPARE(messages.size(), 2);
@@ -189,7 +189,7 @@ private slots:
         w.choose(SizeMode::Between, "abc", "KB", "200");
         w.folders().appendRow(QFile::encodeName(at("a")));
         w.folders().appendRow(QFile::encodeName(at("a/b")));
-        w.form().startButton()->click();
+        w.window.startButton()->click();
         QCOMPARE(w.results().count(), 0);
         const QStringList messages = w.services.messages();
         QCOMPARE(messages.size(), 3);
@@ -213,9 +213,9 @@ private slots:
         whenHeaderReads(w, "Searching " + top.path(), [&] {
             gone = top.filePath(top.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted).first());
             QDir(gone).removeRecursively();
-            w.form().greaterThanBox()->setText("abc");
+            w.window.greaterThanBox()->setText("abc");
         });
-        w.form().startButton()->click();
+        w.window.startButton()->click();
         const QStringList messages = w.services.messages();
         QCOMPARE(messages.size(), 2);
         QVERIFY2(messages.at(0).contains("the bound \"abc\" is not a number\r\n1 folder(s) could not be read and were skipped:\r\n"
@@ -233,12 +233,12 @@ private slots:
         int yields = 0;
         std::function<void()> change = [&] {
             if (++yields == 2)
-                w.form().greaterThanBox()->setText("165"); // before a's first sub-folder
+                w.window.greaterThanBox()->setText("165"); // before a's first sub-folder
             else
-                QTimer::singleShot(0, &w.form(), change);
+                QTimer::singleShot(0, &w.window, change);
         };
-        QTimer::singleShot(0, &w.form(), change);
-        w.form().startButton()->click();
+        QTimer::singleShot(0, &w.window, change);
+        w.window.startButton()->click();
         QStringList found = w.resultPaths();
         QCOMPARE(found.size(), 4);
         QStringList own = found.mid(0, 2);

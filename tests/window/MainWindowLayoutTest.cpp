@@ -1,6 +1,5 @@
-#include "FakePlatformServices.h"
+#include "WindowFixture.h"
 #include "results/ReportListModel.h"
-#include "window/Form1.h"
 
 #include <QComboBox>
 #include <QFontInfo>
@@ -14,7 +13,7 @@
 #include <QTableView>
 #include <QtTest>
 
-class Form1LayoutTest final : public QObject
+class MainWindowLayoutTest final : public QObject
 {
     Q_OBJECT
 
@@ -31,14 +30,12 @@ private slots:
     void fillingUnitListsRaisesNoSelection();
     void windowIsFixedWhiteWithIcon();
 
-private:
-    FakePlatformServices m_platform;
 };
 
 namespace {
 
 // Every button by its role, under the name the layout gives it.
-QHash<QString, QPushButton *> buttonsByName(const Form1 &form)
+QHash<QString, QPushButton *> buttonsByName(const MainWindow &form)
 {
     return {{"PushButton1", form.startButton()},
             {"PushButton2", form.saveButton()},
@@ -55,7 +52,7 @@ QHash<QString, QPushButton *> buttonsByName(const Form1 &form)
 } // namespace
 
 // Left, top, width and height in twips, as the layout was drawn; inside Frame1 relative to it.
-void Form1LayoutTest::controlSitsAtItsPlace_data()
+void MainWindowLayoutTest::controlSitsAtItsPlace_data()
 {
     QTest::addColumn<int>("left");
     QTest::addColumn<int>("top");
@@ -91,13 +88,14 @@ void Form1LayoutTest::controlSitsAtItsPlace_data()
     row("PushButton8", 4080, 8970, 3840, 405);
 }
 
-void Form1LayoutTest::controlSitsAtItsPlace()
+void MainWindowLayoutTest::controlSitsAtItsPlace()
 {
     QFETCH(int, left);
     QFETCH(int, top);
     QFETCH(int, width);
     QFETCH(int, height);
-    Form1 form(m_platform);
+    BareWindow bare;
+    MainWindow &form = bare.window;
     const QString name = QString::fromLatin1(QTest::currentDataTag());
     auto *control = form.findChild<QWidget *>(name);
     QVERIFY2(control, qPrintable(name));
@@ -108,7 +106,7 @@ void Form1LayoutTest::controlSitsAtItsPlace()
     QCOMPARE(control->parentWidget(), inFrame ? static_cast<QWidget *>(form.criterionFrame()) : &form);
 }
 
-void Form1LayoutTest::captionsStandAsDesigned_data()
+void MainWindowLayoutTest::captionsStandAsDesigned_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::newRow("Option1") << QStringLiteral("Between") + QString(55, QLatin1Char(' ')) + QStringLiteral("and");
@@ -127,10 +125,11 @@ void Form1LayoutTest::captionsStandAsDesigned_data()
     QTest::newRow("PushButton17") << QStringLiteral("Clear Results Containing X");
 }
 
-void Form1LayoutTest::captionsStandAsDesigned()
+void MainWindowLayoutTest::captionsStandAsDesigned()
 {
     QFETCH(QString, caption);
-    Form1 form(m_platform);
+    BareWindow bare;
+    MainWindow &form = bare.window;
     const QString name = QString::fromLatin1(QTest::currentDataTag());
     auto *button = form.findChild<QAbstractButton *>(name);
     QVERIFY(button);
@@ -142,9 +141,10 @@ void Form1LayoutTest::captionsStandAsDesigned()
         QCOMPARE(buttonsByName(form).value(name), button);
 }
 
-void Form1LayoutTest::andStandsBetweenCombo1AndText2()
+void MainWindowLayoutTest::andStandsBetweenCombo1AndText2()
 {
-    Form1 form(m_platform);
+    BareWindow bare;
+    MainWindow &form = bare.window;
     QRadioButton *option1 = form.betweenOption();
     QStyleOptionButton style;
     style.initFrom(option1);
@@ -163,9 +163,10 @@ void Form1LayoutTest::andStandsBetweenCombo1AndText2()
     QVERIFY(stack.indexOf(option1) < stack.indexOf(form.betweenLowerUnit()));
 }
 
-void Form1LayoutTest::tabOrderFollowsTheTable()
+void MainWindowLayoutTest::tabOrderFollowsTheTable()
 {
-    Form1 form(m_platform);
+    BareWindow bare;
+    MainWindow &form = bare.window;
     const QStringList expected = {
         "ListView1", "ListView2", "PushButton3", "PushButton1", "PushButton2", "PushButton6", "PushButton17",
         "PushButton11", "Combo1", "Option1", "Text1", "Text2", "Combo2", "Option2", "Text3", "Combo3",
@@ -181,9 +182,10 @@ void Form1LayoutTest::tabOrderFollowsTheTable()
     QCOMPARE(chain, expected);
 }
 
-void Form1LayoutTest::fontsAreArialBold()
+void MainWindowLayoutTest::fontsAreArialBold()
 {
-    Form1 form(m_platform);
+    BareWindow bare;
+    MainWindow &form = bare.window;
     for (QWidget *w : {static_cast<QWidget *>(&form), static_cast<QWidget *>(form.folderView()),
                        static_cast<QWidget *>(form.resultView()), static_cast<QWidget *>(form.greaterThanBox()),
                        static_cast<QWidget *>(form.betweenOption())}) {
@@ -200,9 +202,10 @@ void Form1LayoutTest::fontsAreArialBold()
     QCOMPARE(QFontInfo(form.font()).family(), QStringLiteral("Liberation Sans"));
 }
 
-void Form1LayoutTest::designTimeStateIsOption1s()
+void MainWindowLayoutTest::designTimeStateIsOption1s()
 {
-    Form1 form(m_platform);
+    BareWindow bare;
+    MainWindow &form = bare.window;
     QVERIFY(form.betweenOption()->isChecked());
     const QStringList texts = {"100", "200", "100", "100", "100"};
     for (Bound bound : allBounds) {
@@ -216,9 +219,10 @@ void Form1LayoutTest::designTimeStateIsOption1s()
     QCOMPARE(form.criterionFrame()->title(), QStringLiteral("Search Option"));
 }
 
-void Form1LayoutTest::listsHaveTheirColumnsAndLook()
+void MainWindowLayoutTest::listsHaveTheirColumnsAndLook()
 {
-    Form1 form(m_platform);
+    BareWindow bare;
+    MainWindow &form = bare.window;
     form.createColumns();
     QCOMPARE(form.folderView()->model(), &form.folderList());
     QCOMPARE(form.resultView()->model(), &form.resultList());
@@ -239,9 +243,10 @@ void Form1LayoutTest::listsHaveTheirColumnsAndLook()
     }
 }
 
-void Form1LayoutTest::fillingUnitListsRaisesNoSelection()
+void MainWindowLayoutTest::fillingUnitListsRaisesNoSelection()
 {
-    Form1 form(m_platform);
+    BareWindow bare;
+    MainWindow &form = bare.window;
     QSignalSpy changed(form.greaterThanUnit(), &QComboBox::currentIndexChanged);
     form.fillUnitLists();
     QCOMPARE(changed.count(), 0);
@@ -252,16 +257,17 @@ void Form1LayoutTest::fillingUnitListsRaisesNoSelection()
     }
 }
 
-void Form1LayoutTest::windowIsFixedWhiteWithIcon()
+void MainWindowLayoutTest::windowIsFixedWhiteWithIcon()
 {
-    Form1 form(m_platform);
+    BareWindow bare;
+    MainWindow &form = bare.window;
     QCOMPARE(form.size(), QSize(536, 633));
     QCOMPARE(form.minimumSize(), form.maximumSize());
     QCOMPARE(form.palette().color(QPalette::Window), QColor(Qt::white));
     QCOMPARE(form.objectName(), QStringLiteral("Form1"));
-    QVERIFY(!Form1::applicationIcon().isNull());
-    QVERIFY(!Form1::applicationIcon().pixmap(128).isNull());
+    QVERIFY(!MainWindowLayout::applicationIcon().isNull());
+    QVERIFY(!MainWindowLayout::applicationIcon().pixmap(128).isNull());
 }
 
-QTEST_MAIN(Form1LayoutTest)
-#include "Form1LayoutTest.moc"
+QTEST_MAIN(MainWindowLayoutTest)
+#include "MainWindowLayoutTest.moc"

@@ -1,9 +1,7 @@
-#include "window/Form1.h"
+#include "window/MainWindowLayout.h"
 
-#include "base/PlatformServices.h"
 #include "engine/SizeUnit.h"
 #include "results/ReportListModel.h"
-#include "window/PointerRule.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -157,42 +155,40 @@ QComboBox *unitBox(QWidget *frame, const BoundPlace &place)
 
 } // namespace
 
-Form1::Form1(PlatformServices &platform, QWidget *parent)
-    : QWidget(parent), m_platform(platform)
+MainWindowLayout::MainWindowLayout(QWidget &window)
+    : m_window(window)
 {
     initResources();
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Dunmarrow"));
-    setWindowIcon(applicationIcon());
-    setFixedSize(clientWidth, clientHeight);
-    QPalette white = palette();
+    window.setObjectName(QStringLiteral("Form1"));
+    window.setWindowTitle(QStringLiteral("Dunmarrow"));
+    window.setWindowIcon(applicationIcon());
+    window.setFixedSize(clientWidth, clientHeight);
+    QPalette white = window.palette();
     white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
-    setAutoFillBackground(true);
+    window.setPalette(white);
+    window.setAutoFillBackground(true);
     buildLists();
     buildControls();
     applyFonts();
     setTabOrder();
-    watchPointer();
 }
 
-Form1::~Form1() = default;
-
-QIcon Form1::applicationIcon()
+QIcon MainWindowLayout::applicationIcon()
 {
     initResources();
     return QIcon(QStringLiteral(":/dunmarrow.png"));
 }
 
-void Form1::buildLists()
+void MainWindowLayout::buildLists()
 {
-    m_folderList = new ReportListModel({QStringLiteral("Folder(s)")}, false, this);
-    m_resultList = new ReportListModel({QStringLiteral("Results"), QStringLiteral("Size")}, true, this);
-    m_folderView = named(new QTableView(this), QStringLiteral("ListView1"), pixelRect(120, 120, 7800, 1695));
-    m_resultView = named(new QTableView(this), QStringLiteral("ListView2"), pixelRect(120, 5440, 7800, 1815));
-    m_folderView->setModel(m_folderList);
-    m_resultView->setModel(m_resultList);
-    for (QTableView *view : {m_folderView, m_resultView}) {
+    MainWindowControls &c = m_controls;
+    c.folderList = new ReportListModel({QStringLiteral("Folder(s)")}, false, &m_window);
+    c.resultList = new ReportListModel({QStringLiteral("Results"), QStringLiteral("Size")}, true, &m_window);
+    c.folderView = named(new QTableView(&m_window), QStringLiteral("ListView1"), pixelRect(120, 120, 7800, 1695));
+    c.resultView = named(new QTableView(&m_window), QStringLiteral("ListView2"), pixelRect(120, 5440, 7800, 1815));
+    c.folderView->setModel(c.folderList);
+    c.resultView->setModel(c.resultList);
+    for (QTableView *view : {c.folderView, c.resultView}) {
         view->verticalHeader()->hide();
         view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         view->horizontalHeader()->setHighlightSections(false);
@@ -206,120 +202,81 @@ void Form1::buildLists()
     }
 }
 
-void Form1::buildControls()
+void MainWindowLayout::buildControls()
 {
+    CriterionControls &criterion = m_controls.criterion;
     for (const ButtonPlace &b : buttonPlaces) {
-        QPushButton *button = named(new QPushButton(QString::fromLatin1(b.caption), this),
+        QPushButton *button = named(new QPushButton(QString::fromLatin1(b.caption), &m_window),
                                     QString::fromLatin1(b.objectName), pixelRect(b.left, b.top, b.width, b.height));
         button->setAutoDefault(false);
-        m_buttons.*b.button = button;
+        m_controls.buttons.*b.button = button;
     }
-    QGroupBox *frame = named(new QGroupBox(QStringLiteral("Search Option"), this), QStringLiteral("Frame1"),
+    QGroupBox *frame = named(new QGroupBox(QStringLiteral("Search Option"), &m_window), QStringLiteral("Frame1"),
                              pixelRect(120, 2400, 7800, 2415));
-    m_criterion.frame = frame;
+    criterion.frame = frame;
     for (const OptionPlace &o : optionPlaces) {
         const QString caption = o.caption ? QString::fromLatin1(o.caption) : betweenCaption();
-        m_criterion.options[std::size_t(o.mode) - 1] = named(
+        criterion.options[std::size_t(o.mode) - 1] = named(
             new QRadioButton(caption, frame), QString::fromLatin1(o.objectName), pixelRect(240, o.top, o.width, 375));
     }
     for (const BoundPlace &b : boundPlaces) {
-        m_criterion.boxes[std::size_t(b.bound)] = boundBox(frame, b);
-        m_criterion.units[std::size_t(b.bound)] = unitBox(frame, b);
+        criterion.boxes[std::size_t(b.bound)] = boundBox(frame, b);
+        criterion.units[std::size_t(b.bound)] = unitBox(frame, b);
     }
     // The long caption of "Between" runs under its row's boxes: keep it beneath them.
-    betweenOption()->lower();
-    betweenOption()->setChecked(true);
+    criterion.option(SizeMode::Between)->lower();
+    criterion.option(SizeMode::Between)->setChecked(true);
     for (Bound bound : allBounds) {
-        m_criterion.box(bound)->setEnabled(ownerOf(bound) == SizeMode::Between);
-        m_criterion.unit(bound)->setEnabled(ownerOf(bound) == SizeMode::Between);
+        criterion.box(bound)->setEnabled(ownerOf(bound) == SizeMode::Between);
+        criterion.unit(bound)->setEnabled(ownerOf(bound) == SizeMode::Between);
     }
 }
 
-void Form1::applyFonts()
+void MainWindowLayout::applyFonts()
 {
-    setFont(windowFont());
+    m_window.setFont(windowFont());
     // Report-style rows: one line of text each, like the list views users know,
     // and a fixed height so that a million rows need no per-row measuring.
     const int rowHeight = QFontMetrics(windowFont()).height() + 4;
-    for (QTableView *view : {m_folderView, m_resultView}) {
+    for (QTableView *view : {m_controls.folderView, m_controls.resultView}) {
         view->setFont(windowFont());
         view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         view->verticalHeader()->setDefaultSectionSize(rowHeight);
     }
-    betweenOption()->setFont(betweenFont());
-    for (const ButtonPlace &b : buttonPlaces)
-        (m_buttons.*b.button)->setFont(buttonFont());
+    m_controls.criterion.option(SizeMode::Between)->setFont(betweenFont());
+    for (QPushButton *button : m_controls.buttons.all())
+        button->setFont(buttonFont());
 }
 
-void Form1::setTabOrder()
+void MainWindowLayout::setTabOrder()
 {
+    const MainWindowControls &c = m_controls;
+    const WindowButtons &b = c.buttons;
+    const CriterionControls &p = c.criterion;
     // The panel's frame comes between the filter buttons and the first unit box
     // but takes no focus itself.
     const QList<QWidget *> order = {
-        m_folderView, m_resultView, addFolderButton(), startButton(), saveButton(), clearButton(),
-        clearContainingButton(), clearNotContainingButton(), betweenLowerUnit(), betweenOption(),
-        betweenLowerBox(), betweenUpperBox(), betweenUpperUnit(), greaterThanOption(), greaterThanBox(),
-        greaterThanUnit(), lessThanOption(), lessThanBox(), lessThanUnit(), equalToOption(), equalToBox(),
-        equalToUnit(), copyButton(), helpButton(), trashButton(), moveButton()};
+        c.folderView, c.resultView, b.addFolder, b.start, b.save, b.clear, b.clearContaining, b.clearNotContaining,
+        p.unit(Bound::BetweenLower), p.option(SizeMode::Between), p.box(Bound::BetweenLower),
+        p.box(Bound::BetweenUpper), p.unit(Bound::BetweenUpper), p.option(SizeMode::GreaterThan),
+        p.box(Bound::GreaterThan), p.unit(Bound::GreaterThan), p.option(SizeMode::LessThan), p.box(Bound::LessThan),
+        p.unit(Bound::LessThan), p.option(SizeMode::EqualTo), p.box(Bound::EqualTo), p.unit(Bound::EqualTo), b.copy,
+        b.help, b.trash, b.move};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
 
-void Form1::watchPointer()
+void MainWindowLayout::createColumns() const
 {
-    m_pointerRule = new PointerRule(*this);
-    m_pointerRule->watch(this, PointerRule::Area::Background);
-    m_pointerRule->watch(m_criterion.frame, PointerRule::Area::Background);
-    m_pointerRule->watch(m_folderView->viewport(), PointerRule::Area::Background);
-    m_pointerRule->watch(m_resultView->viewport(), PointerRule::Area::Background);
-    for (QLineEdit *box : m_criterion.boxes)
-        m_pointerRule->watch(box, PointerRule::Area::Background);
-    for (const ButtonPlace &b : buttonPlaces) {
-        QPushButton *button = m_buttons.*b.button;
-        m_pointerRule->watch(button, button == startButton() ? PointerRule::Area::StartButton
-                                                             : PointerRule::Area::Button);
-    }
-    for (QRadioButton *o : m_criterion.options)
-        m_pointerRule->shield(o);
-    for (QComboBox *c : m_criterion.units)
-        m_pointerRule->shield(c);
+    m_controls.folderView->setColumnWidth(0, pixels(7000));
+    m_controls.resultView->setColumnWidth(0, pixels(5500));
+    m_controls.resultView->setColumnWidth(1, pixels(2000));
 }
 
-void Form1::createColumns()
+void MainWindowLayout::fillUnitLists() const
 {
-    m_folderView->setColumnWidth(0, pixels(7000));
-    m_resultView->setColumnWidth(0, pixels(5500));
-    m_resultView->setColumnWidth(1, pixels(2000));
-}
-
-void Form1::fillUnitLists()
-{
-    for (QComboBox *box : m_criterion.units) {
+    for (QComboBox *box : m_controls.criterion.units) {
         const QSignalBlocker quiet(box);
         box->addItems(sizeUnitTexts());
     }
-}
-
-void Form1::setMousePointer(int value)
-{
-    if (value == m_mousePointer)
-        return;
-    m_mousePointer = value;
-    m_platform.setPointer(this, cursorFor(value));
-}
-
-void Form1::setMouseIcon(const QCursor &cursor)
-{
-    m_mouseIcon = cursor;
-    if (m_mousePointer == Custom)
-        m_platform.setPointer(this, cursorFor(m_mousePointer));
-}
-
-QCursor Form1::cursorFor(int value) const
-{
-    if (value == Hourglass)
-        return QCursor(Qt::WaitCursor);
-    if (value == Custom && m_mouseIcon)
-        return *m_mouseIcon;
-    return QCursor(Qt::ArrowCursor);
 }
