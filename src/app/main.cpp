@@ -1,7 +1,9 @@
 // Dunmarrow finds files by their size. A map of the code is in ARCHITECTURE.md:
-// the engine (search/) walks folders without any window, the result list
-// (results/) holds what it found, actions/ trash and move files, and shell/
-// builds the window, its start-up and the services it talks to the desktop through.
+// base/ holds what every floor needs (failures, the services and settings
+// interfaces), the engine (engine/) walks folders without any window, the
+// result list (results/) holds what it found, actions/ trash and move files,
+// and window/ builds the window, its start-up and the services it talks to the
+// desktop through.
 #include "base/ProcessSetup.h"
 #include "window/IniSettingsStore.h"
 #include "window/MainWindow.h"
