@@ -15,6 +15,25 @@ QString captionOr(const QString &title)
 {
     return title.isEmpty() ? QStringLiteral("Dunmarrow") : title;
 }
+
+bool isWebAddress(const QString &word)
+{
+    return word.contains(QLatin1String("://"));
+}
+
+// The text as rich text that wraps at blanks as before, but never inside a
+// web address: a line may break after any "/", and an address cut in two
+// cannot be read off the screen.
+QString keepingAddressesWhole(const QString &plain)
+{
+    QStringList words = plain.split(QLatin1Char(' '));
+    for (QString &word : words) {
+        const QString escaped = word.toHtmlEscaped();
+        word = isWebAddress(word) ? QStringLiteral("<span style=\"white-space:nowrap\">%1</span>").arg(escaped)
+                                  : escaped;
+    }
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(words.join(QLatin1Char(' ')));
+}
 } // namespace
 
 QtPlatformServices::QtPlatformServices(QWidget *parent) : m_parent(parent) {}
@@ -34,6 +53,10 @@ int QtPlatformServices::messageBox(const QString &text, int style, const QString
                     captionOr(title), displayText(text),
                     question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, m_parent);
     box.setTextFormat(Qt::PlainText);
+    if (isWebAddress(text)) {
+        box.setTextFormat(Qt::RichText);
+        box.setText(keepingAddressesWhole(displayText(text)));
+    }
     const int pressed = box.exec();
     if (!question)
         return Ok;
