@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <algorithm>
 
 namespace {
 // A box that names no title of its own carries the application title.
@@ -16,23 +17,20 @@ QString captionOr(const QString &title)
     return title.isEmpty() ? QStringLiteral("Dunmarrow") : title;
 }
 
-bool isWebAddress(const QString &word)
+// A web address cut in two at a "/" cannot be read off the screen, and the
+// message box's wrapping breaks after any "/". A short message that names one
+// keeps its lines whole instead; any other message wraps as before.
+bool keepsLinesWhole(const QString &text)
 {
-    return word.contains(QLatin1String("://"));
+    if (!text.contains(QLatin1String("://")))
+        return false;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    return std::all_of(lines.begin(), lines.end(), [](const QString &line) { return line.size() <= 120; });
 }
 
-// The text as rich text that wraps at blanks as before, but never inside a
-// web address: a line may break after any "/", and an address cut in two
-// cannot be read off the screen.
-QString keepingAddressesWhole(const QString &plain)
+QString withLinesWhole(const QString &plain)
 {
-    QStringList words = plain.split(QLatin1Char(' '));
-    for (QString &word : words) {
-        const QString escaped = word.toHtmlEscaped();
-        word = isWebAddress(word) ? QStringLiteral("<span style=\"white-space:nowrap\">%1</span>").arg(escaped)
-                                  : escaped;
-    }
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(words.join(QLatin1Char(' ')));
+    return QStringLiteral("<div style=\"white-space:pre\">%1</div>").arg(plain.toHtmlEscaped());
 }
 } // namespace
 
@@ -53,9 +51,9 @@ int QtPlatformServices::messageBox(const QString &text, int style, const QString
                     captionOr(title), displayText(text),
                     question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, m_parent);
     box.setTextFormat(Qt::PlainText);
-    if (isWebAddress(text)) {
+    if (keepsLinesWhole(displayText(text))) {
         box.setTextFormat(Qt::RichText);
-        box.setText(keepingAddressesWhole(displayText(text)));
+        box.setText(withLinesWhole(displayText(text)));
     }
     const int pressed = box.exec();
     if (!question)
