@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <algorithm>
 
 namespace {
 
@@ -60,16 +61,13 @@ void CriterionPanel::restore(const Saved &saved)
         m_form.text(n)->setText(saved.texts[n - 1]);
         onTextChanged(n);
     }
-    bool anySelected = false;
+    const bool anySelected = std::find(saved.options.begin(), saved.options.end(), true) != saved.options.end();
     for (int n = 1; n <= 4; ++n) {
-        const bool on = saved.options[n - 1];
+        const bool on = anySelected ? saved.options[n - 1] : n == 1;
         setOption(n, on);
         if (on)
             onOptionChosen();
-        anySelected = anySelected || on;
     }
-    if (!anySelected)
-        onOptionChosen();
 }
 
 void CriterionPanel::onOptionChosen()
@@ -163,8 +161,9 @@ void CriterionPanel::refreshCriterion()
         m_criterion.boundText = m_form.text(box)->text();
         if (n == 1)
             m_criterion.upperText = m_form.text(2)->text();
-        return;
+        break;
     }
+    emit criterionChanged();
 }
 
 void CriterionPanel::setOption(int n, bool on)

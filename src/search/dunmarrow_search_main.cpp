@@ -6,6 +6,7 @@
 #include "SearchCommandLine.h"
 #include "SearchFolder.h"
 #include "SizeText.h"
+#include "Version.h"
 #include "shell/Failure.h"
 
 #include <QLocale>
@@ -107,6 +108,14 @@ int main(int argc, char **argv)
         report(error.toUtf8());
         std::fprintf(stderr, "%s\n", searchUsage().toUtf8().constData());
         return 2;
+    }
+    if (command->request == SearchCommand::Request::Help) {
+        std::printf("%s\n", searchUsage().toUtf8().constData());
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (command->request == SearchCommand::Request::Version) {
+        std::printf("dunmarrow-search %s\n", dunmarrowVersion);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);

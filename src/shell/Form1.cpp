@@ -1,7 +1,9 @@
 #include "Form1.h"
 
+#include "AccessibleNames.h"
 #include "PlatformServices.h"
 #include "PointerRule.h"
+#include "ReturnPressesButton.h"
 #include "results/ReportListModel.h"
 #include "search/SizeUnit.h"
 
@@ -145,6 +147,12 @@ Form1::Form1(PlatformServices &platform, QWidget *parent)
     applyFonts();
     setTabOrder();
     watchPointer();
+    nameControlsForScreenReaders(*this);
+    auto *returnKey = new ReturnPressesButton(this);
+    for (QPushButton *button : m_buttons) {
+        if (button)
+            button->installEventFilter(returnKey);
+    }
 }
 
 Form1::~Form1() = default;
@@ -175,6 +183,9 @@ void Form1::buildLists()
         view->setToolTip(listToolTip);
         view->viewport()->setToolTip(listToolTip);
     }
+    // Several results can be copied as paths or dragged out at once; the folder
+    // list removes its one selected row.
+    m_listView2->setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 
 void Form1::buildControls()
@@ -223,6 +234,9 @@ void Form1::applyFonts()
         view->verticalHeader()->setDefaultSectionSize(rowHeight);
     }
     m_options[0]->setFont(betweenFont());
+    // A widget with a style sheet of its own stops taking its parent's font.
+    for (QComboBox *box : m_combos)
+        box->setFont(windowFont());
     for (QPushButton *button : m_buttons) {
         if (button)
             button->setFont(buttonFont());

@@ -5,8 +5,10 @@
 #include "results/ReportListModel.h"
 #include "results/ResultExportControl.h"
 #include "results/ResultListControl.h"
+#include "results/ResultRowActions.h"
 #include "search/CriterionPanel.h"
 #include "search/FolderListControl.h"
+#include "search/MatchingSizesTip.h"
 #include "search/ProgressHeader.h"
 #include "search/RunControl.h"
 #include "shell/ApplySkin.h"
@@ -32,9 +34,9 @@ struct MainWindow::Parts
               form.resultList().flush();
               progress.apply();
           }),
-          context{form, services, pump}, panel(form, settings, services),
-          run(context, panel, progress), folders(context), results(context), exports(context),
-          actions(context)
+          context{form, services, pump}, panel(form, settings, services), sizesTip(form, panel),
+          run(context, panel, progress), folders(context), results(context), rowActions(context),
+          exports(context), actions(context)
     {
     }
 
@@ -46,9 +48,11 @@ struct MainWindow::Parts
     EventPump pump;
     WindowContext context;
     CriterionPanel panel;
+    MatchingSizesTip sizesTip;
     RunControl run;
     FolderListControl folders;
     ResultListControl results;
+    ResultRowActions rowActions;
     ResultExportControl exports;
     FileActionControl actions;
 };
@@ -115,6 +119,7 @@ void MainWindow::Form_Load(const Environment &environment)
     p.form.createColumns();
     p.form.fillUnitLists();
     restorePanel();
+    p.folders.addFolders(environment.startFolders);
 }
 
 void MainWindow::restorePanel()

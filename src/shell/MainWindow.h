@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -24,6 +26,7 @@ public:
         QString programDir;                  ///< where the skin, cursor and splash live
         std::function<double()> random;      ///< the home page draw; empty: seeded from the time
         int splashWaitMs = 4000;
+        QList<QByteArray> startFolders;      ///< folders named on the command line, in order
     };
 
     MainWindow(PlatformServices &services, SettingsStore &settings, SkinLayer &skin);

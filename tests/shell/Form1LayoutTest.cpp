@@ -2,6 +2,7 @@
 #include "results/ReportListModel.h"
 #include "shell/Form1.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -11,6 +12,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QtTest>
 
@@ -30,6 +32,7 @@ private slots:
     void listsHaveTheirColumnsAndLook();
     void fillingUnitListsRaisesNoSelection();
     void windowIsFixedWhiteWithIcon();
+    void everyControlHasANameForScreenReaders();
 
 private:
     FakePlatformServices m_platform;
@@ -166,13 +169,23 @@ void Form1LayoutTest::tabOrderFollowsTheTable()
 void Form1LayoutTest::fontsAreArialBold()
 {
     Form1 form(m_platform);
-    for (QWidget *w : {static_cast<QWidget *>(&form), static_cast<QWidget *>(form.listView1()),
-                       static_cast<QWidget *>(form.listView2()), static_cast<QWidget *>(form.text(3)),
-                       static_cast<QWidget *>(form.option(1))}) {
+    form.fillUnitLists();
+    QList<QWidget *> windowFont = {&form, form.listView1(), form.listView2(), form.text(3), form.option(1)};
+    for (int n = 1; n <= 5; ++n)
+        windowFont << form.combo(n);
+    for (QWidget *w : windowFont) {
         QCOMPARE(w->font().family(), QStringLiteral("Arial"));
         QCOMPARE(w->font().pointSizeF(), 9.0);
-        QVERIFY(w->font().bold());
+        QVERIFY2(w->font().bold(), qPrintable(w->objectName()));
     }
+    // Each unit shows whole in its box, bold as it is.
+    QComboBox *unitBox = form.combo(1);
+    QStyleOptionComboBox box;
+    box.initFrom(unitBox);
+    const QRect field = unitBox->style()->subControlRect(QStyle::CC_ComboBox, &box, QStyle::SC_ComboBoxEditField, unitBox);
+    for (int i = 0; i < unitBox->count(); ++i)
+        QVERIFY2(unitBox->fontMetrics().horizontalAdvance(unitBox->itemText(i)) <= field.width(),
+                 qPrintable(unitBox->itemText(i)));
     for (int n : {1, 2, 3, 4, 5, 6, 8, 10, 11, 17}) {
         QCOMPARE(form.pushButton(n)->font().family(), QStringLiteral("Arial"));
         QCOMPARE(form.pushButton(n)->font().pointSizeF(), 11.25);
@@ -216,8 +229,9 @@ void Form1LayoutTest::listsHaveTheirColumnsAndLook()
         QCOMPARE(view->toolTip(), tip);
         QVERIFY(view->verticalHeader()->isHidden());
         QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
-        QCOMPARE(view->selectionMode(), QAbstractItemView::SingleSelection);
     }
+    QCOMPARE(form.listView1()->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(form.listView2()->selectionMode(), QAbstractItemView::ExtendedSelection);
 }
 
 void Form1LayoutTest::fillingUnitListsRaisesNoSelection()
@@ -242,6 +256,25 @@ void Form1LayoutTest::windowIsFixedWhiteWithIcon()
     QCOMPARE(form.objectName(), QStringLiteral("Form1"));
     QVERIFY(!Form1::applicationIcon().isNull());
     QVERIFY(!Form1::applicationIcon().pixmap(128).isNull());
+}
+
+void Form1LayoutTest::everyControlHasANameForScreenReaders()
+{
+    Form1 form(m_platform);
+    form.createColumns();
+    const QList<QWidget *> controls = form.findChildren<QWidget *>(QRegularExpression(
+        "^(ListView|PushButton|Frame|Option|Text|Combo)\\d+$"));
+    QCOMPARE(controls.size(), 27);
+    QStringList names;
+    for (QWidget *control : controls) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(accessible);
+        const QString name = accessible->text(QAccessible::Name);
+        QVERIFY2(!name.isEmpty() && !name.contains(QLatin1String("  ")), qPrintable(control->objectName()));
+        QVERIFY2(!names.contains(name), qPrintable(name));
+        names << name;
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(form.option(1))->text(QAccessible::Name), QStringLiteral("Between"));
 }
 
 QTEST_MAIN(Form1LayoutTest)

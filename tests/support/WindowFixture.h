@@ -27,10 +27,11 @@ struct WindowFixture
     QTemporaryDir programDir;
     MainWindow window{services, settings, skin};
 
-    WindowFixture()
+    explicit WindowFixture(const QList<QByteArray> &startFolders = {})
     {
         MainWindow::Environment environment;
         environment.programDir = programDir.path();
+        environment.startFolders = startFolders;
         environment.random = [] { return 0.5; };
         environment.splashWaitMs = 0;
         window.Form_Load(environment);
