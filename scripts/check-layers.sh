@@ -46,7 +46,7 @@ for dir in src/*/; do
       breach "$file:$line: \"$header\" names no folder"
     elif [[ " ${allowed[$floor]} " != *" $target "* ]]; then
       breach "$file:$line: $floor includes \"$header\", a floor it may not reach"
-    elif [ ! -f "src/$header" ]; then
+    elif [ ! -f "src/$header" ] && [ ! -f "src/$header.in" ]; then # .in: made by the build
       breach "$file:$line: \"$header\" does not exist"
     fi
   done < <(grep -rnoE '^\s*#\s*include\s+"[^"]+"' --include='*.h' --include='*.cpp' "$dir" \

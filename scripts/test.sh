@@ -2,6 +2,7 @@
 # Set up, build and run every test headless.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+# The desktop entry and the AppStream file are checked by their validators.
+scripts/setup.sh desktop-file-utils appstream
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)"

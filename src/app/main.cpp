@@ -5,17 +5,39 @@
 // and window/ builds the window, its start-up and the services it talks to the
 // desktop through.
 #include "base/ProcessSetup.h"
+#include "base/Version.h"
 #include "window/IniSettingsStore.h"
 #include "window/MainWindow.h"
 #include "window/QtPlatformServices.h"
 #include "window/SkinLayer.h"
+#include "window/StartArguments.h"
 
 #include <QApplication>
+#include <cstdio>
+
+namespace {
+// Writes a text and a line end; false when the stream fails.
+bool writeLine(std::FILE *stream, const QByteArray &text)
+{
+    std::fwrite(text.constData(), 1, std::size_t(text.size()), stream);
+    std::fputc('\n', stream);
+    return std::fflush(stream) == 0 && !std::ferror(stream);
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
     prepareProcess();
-    QApplication app(argc, argv);
+    if (const StartRequest request = startRequest(argc, argv); request != StartRequest::Window) {
+        const QByteArray text = request == StartRequest::Help ? startUsage()
+                                                              : QByteArray("dunmarrow ") + dunmarrowVersion;
+        return writeLine(stdout, text) ? 0 : 1;
+    }
+    QApplication app(argc, argv); // takes its own options (-platform, ...) out of argv
+    QList<QByteArray> complaints;
+    const QList<QByteArray> startFolders = ::startFolders(argc, argv, complaints);
+    for (const QByteArray &complaint : complaints)
+        writeLine(stderr, "dunmarrow: " + complaint);
     QApplication::setApplicationName(QStringLiteral("Dunmarrow"));
     QApplication::setQuitOnLastWindowClosed(false); // closing the main window decides
 
@@ -28,6 +50,7 @@ int main(int argc, char **argv)
 
     MainWindow::Environment environment;
     environment.programDir = QCoreApplication::applicationDirPath();
+    environment.startFolders = startFolders;
     window.load(environment);
     window.show();
     return app.exec();

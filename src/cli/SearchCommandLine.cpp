@@ -1,7 +1,9 @@
 #include "cli/SearchCommandLine.h"
 
+#include "engine/SizeTest.h"
 #include "engine/SizeUnit.h"
 
+#include <QLocale>
 #include <cstring>
 
 namespace {
@@ -58,17 +60,47 @@ bool takeUnit(int argc, char **argv, int &index, SearchCommand &command, QString
     return true;
 }
 
+/// --help or --version before any "--" asks for no search at all.
+SearchCommand::Request requestOf(int argc, char **argv)
+{
+    for (int index = 1; index < argc && std::strcmp(argv[index], "--") != 0; ++index) {
+        if (std::strcmp(argv[index], "--help") == 0)
+            return SearchCommand::Request::Help;
+        if (std::strcmp(argv[index], "--version") == 0)
+            return SearchCommand::Request::Version;
+    }
+    return SearchCommand::Request::Search;
+}
+
+/// The reason a complete command cannot search; empty when it can.
+QString unusableBecause(const SearchCommand &command)
+{
+    if (command.criterion.mode == SizeMode::None)
+        return QStringLiteral("a size criterion is needed");
+    if (command.folders.isEmpty())
+        return QStringLiteral("at least one folder is needed");
+    // The same conversion as the walk's, which would otherwise fail on every folder.
+    const SizeTest test = makeSizeTest(command.criterion, QLocale());
+    if (test.state == SizeTest::State::BadBound)
+        return QStringLiteral("\"%1\" is not a number").arg(test.badBound);
+    return {};
+}
+
 } // namespace
 
 QString searchUsage()
 {
     return QStringLiteral("usage: dunmarrow-search [--null] (--between LOWER UPPER | --greater-than BOUND | "
-                          "--less-than BOUND | --equal-to BOUND) [--unit Bytes|KB|MB|GB] FOLDER...");
+                          "--less-than BOUND | --equal-to BOUND) [--unit Bytes|KB|MB|GB] FOLDER...\n"
+                          "       dunmarrow-search --help | --version");
 }
 
 std::optional<SearchCommand> parseSearchCommand(int argc, char **argv, QString &error)
 {
     SearchCommand command;
+    command.request = requestOf(argc, argv);
+    if (command.request != SearchCommand::Request::Search)
+        return command;
     command.criterion.unitText = QStringLiteral("Bytes");
     bool optionsEnded = false;
     for (int index = 1; index < argc; ++index) {
@@ -91,10 +123,7 @@ std::optional<SearchCommand> parseSearchCommand(int argc, char **argv, QString &
             command.folders.append(QByteArray(argument));
         }
     }
-    if (command.criterion.mode == SizeMode::None)
-        error = QStringLiteral("a size criterion is needed");
-    else if (command.folders.isEmpty())
-        error = QStringLiteral("at least one folder is needed");
+    error = unusableBecause(command);
     if (!error.isEmpty())
         return std::nullopt;
     return command;

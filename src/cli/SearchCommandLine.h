@@ -11,14 +11,20 @@
 /// bytes, and how records end.
 struct SearchCommand
 {
+    /// Search, or only print the usage or the version.
+    enum class Request { Search, Help, Version };
+
+    Request request = Request::Search;
     SizeCriterion criterion;
     QList<QByteArray> folders;
     bool nulTerminated = false;
 };
 
-/// The usage line printed with exit status 2.
+/// The usage line: on standard output for --help, on standard error with exit status 2.
 QString searchUsage();
 
 /// Parses argv without decoding the folders (their bytes are kept exactly);
-/// nothing when the arguments are unusable, with the reason in error.
+/// nothing when the arguments are unusable, with the reason in error. A bound
+/// that is not a number in the current locale is unusable too, so it is
+/// refused before any folder is walked.
 std::optional<SearchCommand> parseSearchCommand(int argc, char **argv, QString &error);

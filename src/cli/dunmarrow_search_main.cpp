@@ -4,6 +4,7 @@
 
 #include "base/Failure.h"
 #include "base/ProcessSetup.h"
+#include "base/Version.h"
 #include "cli/SearchCommandLine.h"
 #include "engine/SearchFolder.h"
 #include "engine/SizeText.h"
@@ -107,6 +108,14 @@ int main(int argc, char **argv)
         report(error.toUtf8());
         std::fprintf(stderr, "%s\n", searchUsage().toUtf8().constData());
         return 2;
+    }
+    if (command->request == SearchCommand::Request::Help) {
+        std::printf("%s\n", searchUsage().toUtf8().constData());
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (command->request == SearchCommand::Request::Version) {
+        std::printf("dunmarrow-search %s\n", dunmarrowVersion);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);

@@ -63,6 +63,11 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    /// Rows dragged out carry their paths as file URLs ("text/uri-list").
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    /// Copy only: a drop elsewhere must never take a file away from under the list.
+    Qt::DropActions supportedDragActions() const override;
 
 private:
     struct Row

@@ -1,6 +1,12 @@
 // What the views see of the list: published rows, check boxes, headers.
 #include "results/ReportListModel.h"
 
+#include "results/FileUrl.h"
+
+#include <QMimeData>
+#include <QUrl>
+#include <set>
+
 int ReportListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_published);
@@ -47,7 +53,8 @@ Qt::ItemFlags ReportListModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    Qt::ItemFlags flags =
+        Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
     if (m_checkable && index.column() == 0)
         flags |= Qt::ItemIsUserCheckable;
     return flags;
@@ -58,4 +65,29 @@ QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columns())
         return QAbstractTableModel::headerData(section, orientation, role);
     return m_headers.at(section);
+}
+
+QStringList ReportListModel::mimeTypes() const
+{
+    return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData *ReportListModel::mimeData(const QModelIndexList &indexes) const
+{
+    std::set<int> rows; // a row selected in both columns goes once, in list order
+    for (const QModelIndex &index : indexes) {
+        if (index.isValid() && index.row() < m_published)
+            rows.insert(index.row());
+    }
+    QList<QUrl> urls;
+    for (int row : rows)
+        urls.append(fileUrl(textView(row + 1)));
+    auto *data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
+Qt::DropActions ReportListModel::supportedDragActions() const
+{
+    return Qt::CopyAction;
 }

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <algorithm>
 
 namespace {
 
@@ -56,16 +57,13 @@ void CriterionPanel::restore(const Saved &saved)
         m_controls.box(bound)->setText(saved.texts[indexOf(bound)]);
         onTextChanged(bound);
     }
-    bool anySelected = false;
+    const bool anySelected = std::find(saved.options.begin(), saved.options.end(), true) != saved.options.end();
     for (std::size_t i = 0; i < panelModes.size(); ++i) {
-        const bool on = saved.options[i];
+        const bool on = anySelected ? saved.options[i] : panelModes[i] == SizeMode::Between;
         setOption(panelModes[i], on);
         if (on)
             onOptionChosen();
-        anySelected = anySelected || on;
     }
-    if (!anySelected)
-        onOptionChosen();
 }
 
 void CriterionPanel::onOptionChosen()
@@ -159,8 +157,9 @@ void CriterionPanel::refreshCriterion()
         m_criterion.boundText = m_controls.box(bound)->text();
         if (mode == SizeMode::Between)
             m_criterion.upperText = m_controls.box(Bound::BetweenUpper)->text();
-        return;
+        break;
     }
+    emit criterionChanged();
 }
 
 void CriterionPanel::setOption(SizeMode mode, bool on)

@@ -34,12 +34,17 @@ public:
     /// Sets every restored value through the panel's own handlers, also where
     /// the control already shows it, so afterwards the enabled boxes follow the
     /// criterion and the store holds every value. An index outside the unit
-    /// list selects "Bytes".
+    /// list selects "Bytes"; no option on (only a damaged store says so)
+    /// selects "Between", as on a first start.
     void restore(const Saved &saved);
 
     /// The criterion in force, kept up to date by the change events (cheap:
     /// the search asks once for every file).
     const SizeCriterion &criterion() override { return m_criterion; }
+
+signals:
+    /// The criterion in force may have changed: an option, a unit or a bound did.
+    void criterionChanged();
 
 private:
     void onOptionChosen();

@@ -3,6 +3,7 @@
 #include "base/FailureTrap.h"
 #include "base/PlatformServices.h"
 #include "engine/FolderPath.h"
+#include "results/FileUrl.h"
 #include "results/ReportListModel.h"
 #include "window/MainWindow.h"
 #include "window/WindowContext.h"
@@ -10,12 +11,44 @@
 #include <QEvent>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTableView>
+#include <sys/stat.h>
 
 namespace {
 constexpr int deleteKeyCode = 46; // the key code handlers compare, as Windows numbers it
+
+// The local folders among dropped URLs, in their order; files, other
+// machines' shares and web addresses are left out.
+QList<QByteArray> localFolders(const QMimeData *data)
+{
+    QList<QByteArray> folders;
+    if (!data || !data->hasUrls())
+        return folders;
+    for (const QUrl &url : data->urls()) {
+        const std::optional<QByteArray> path = localPathOf(url);
+        struct stat status;
+        if (path && ::stat(path->constData(), &status) == 0 && S_ISDIR(status.st_mode))
+            folders.append(*path);
+    }
+    return folders;
 }
+
+// A drop only reads where the folders are: copy or link, never move, so that
+// a file manager does not take its folders away.
+bool chooseHarmlessAction(QDropEvent *drop)
+{
+    for (Qt::DropAction action : {Qt::CopyAction, Qt::LinkAction}) {
+        if (drop->possibleActions() & action) {
+            drop->setDropAction(action);
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
 
 FolderListControl::FolderListControl(WindowContext &context, QObject *parent)
     : QObject(parent), m_context(context)
@@ -23,6 +56,7 @@ FolderListControl::FolderListControl(WindowContext &context, QObject *parent)
     QTableView *view = m_context.window.folderView();
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
+    view->viewport()->setAcceptDrops(true);
 }
 
 bool FolderListControl::eventFilter(QObject *watched, QEvent *event)
@@ -36,6 +70,9 @@ bool FolderListControl::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == view->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         folderListDoubleClicked();
         return true;
+    } else if (watched == view->viewport()) {
+        if (takeDrop(event))
+            return true;
     }
     return QObject::eventFilter(watched, event);
 }
@@ -49,10 +86,7 @@ void FolderListControl::addFolderClicked()
     if (trap.leaveIf(102, [&] { return folder.isEmpty(); }))
         return;
     trap.step(104, [&] { window.setMousePointer(MainWindow::Hourglass); });
-    trap.step(106, [&] {
-        window.folderList().appendRow(normalizeFolderPath(QFile::encodeName(folder)));
-        window.folderList().flush();
-    });
+    trap.step(106, [&] { addFolders({QFile::encodeName(folder)}); });
     trap.step(108, [&] { window.setMousePointer(MainWindow::DefaultArrow); });
 }
 
@@ -65,6 +99,33 @@ void FolderListControl::folderListKeyDown(int keyCode)
 void FolderListControl::folderListDoubleClicked()
 {
     removeSelectedRow();
+}
+
+void FolderListControl::addFolders(const QList<QByteArray> &paths)
+{
+    ReportListModel &list = m_context.window.folderList();
+    for (const QByteArray &path : paths)
+        list.appendRow(normalizeFolderPath(path));
+    list.flush();
+}
+
+// Dragging over the list and dropping on it: taken when local folders come,
+// refused (and left to nobody) otherwise. False for any other event.
+bool FolderListControl::takeDrop(QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return false;
+    auto *drop = static_cast<QDropEvent *>(event);
+    const QList<QByteArray> folders = localFolders(drop->mimeData());
+    if (folders.isEmpty() || !chooseHarmlessAction(drop)) {
+        drop->ignore();
+        return true;
+    }
+    drop->accept();
+    if (type == QEvent::Drop)
+        addFolders(folders);
+    return true;
 }
 
 // Silent by design: with no selected row there is nothing to remove and nothing to say.

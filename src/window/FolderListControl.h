@@ -1,16 +1,20 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 
+class QDropEvent;
 struct WindowContext;
 
 /// The folder list's handlers: "Add Folder to Search" through the folder
-/// browser, and removal of the selected row by the Delete key or a double-click.
+/// browser, folders dropped from a file manager, and removal of the selected
+/// row by the Delete key or a double-click.
 class FolderListControl final : public QObject
 {
     Q_OBJECT
 public:
-    /// Watches the folder list's keys and double-clicks.
+    /// Watches the folder list's keys, double-clicks and drops.
     explicit FolderListControl(WindowContext &context, QObject *parent = nullptr);
 
     /// The click handler of "Add Folder to Search".
@@ -19,12 +23,15 @@ public:
     void folderListKeyDown(int keyCode);
     /// The folder list was double-clicked: removes the selected row.
     void folderListDoubleClicked();
+    /// Appends folders as the browser's choice is appended (no trailing "/").
+    void addFolders(const QList<QByteArray> &paths);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void removeSelectedRow();
+    bool takeDrop(QEvent *event);
 
     WindowContext &m_context;
 };

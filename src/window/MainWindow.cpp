@@ -2,6 +2,7 @@
 
 #include "base/PlatformServices.h"
 #include "results/ReportListModel.h"
+#include "window/AccessibleNames.h"
 #include "window/ApplySkin.h"
 #include "window/CloseEndsProgram.h"
 #include "window/CriterionPanel.h"
@@ -11,10 +12,13 @@
 #include "window/HandCursor.h"
 #include "window/HelpControl.h"
 #include "window/HomePage.h"
+#include "window/MatchingSizesTip.h"
 #include "window/PointerRule.h"
 #include "window/ProgressHeader.h"
 #include "window/ResultExportControl.h"
 #include "window/ResultListControl.h"
+#include "window/ResultRowActions.h"
+#include "window/ReturnPressesButton.h"
 #include "window/RunControl.h"
 #include "window/Splash.h"
 #include "window/StoredSettings.h"
@@ -39,8 +43,8 @@ struct MainWindow::Parts
               progress.apply();
           }),
           context{window, services, pump}, panel(window.criterion(), settings, services),
-          run(context, panel, progress), folders(context), results(context), exports(context),
-          actions(context)
+          sizesTip(window.criterion(), panel), run(context, panel, progress), folders(context), results(context),
+          rowActions(context), exports(context), actions(context)
     {
     }
 
@@ -51,9 +55,11 @@ struct MainWindow::Parts
     EventPump pump;
     WindowContext context;
     CriterionPanel panel;
+    MatchingSizesTip sizesTip;
     RunControl run;
     FolderListControl folders;
     ResultListControl results;
+    ResultRowActions rowActions;
     ResultExportControl exports;
     FileActionControl actions;
 };
@@ -62,6 +68,10 @@ MainWindow::MainWindow(PlatformServices &services, SettingsStore &settings, Skin
     : m_services(services), m_layout(*this)
 {
     watchPointer();
+    nameControlsForScreenReaders(*this);
+    auto *returnKey = new ReturnPressesButton(this);
+    for (QPushButton *button : buttons().all())
+        button->installEventFilter(returnKey);
     m_parts = std::make_unique<Parts>(*this, services, settings, skin);
     connectButtons();
 }
@@ -123,6 +133,7 @@ void MainWindow::load(const Environment &environment)
     createColumns();
     fillUnitLists();
     restorePanel();
+    p.folders.addFolders(environment.startFolders);
 }
 
 void MainWindow::restorePanel()

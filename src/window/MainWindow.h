@@ -2,7 +2,9 @@
 
 #include "window/MainWindowLayout.h"
 
+#include <QByteArray>
 #include <QCursor>
+#include <QList>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -37,6 +39,7 @@ public:
         QString programDir;                  ///< where the skin, cursor and splash live
         std::function<double()> random;      ///< the home page draw; empty: seeded from the time
         int splashWaitMs = 4000;
+        QList<QByteArray> startFolders;      ///< folders named on the command line, in order
     };
 
     MainWindow(PlatformServices &services, SettingsStore &settings, SkinLayer &skin);

@@ -200,6 +200,9 @@ void MainWindowLayout::buildLists()
         view->setToolTip(listToolTip);
         view->viewport()->setToolTip(listToolTip);
     }
+    // Several results can be copied as paths or dragged out at once; the folder
+    // list removes its one selected row.
+    c.resultView->setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 
 void MainWindowLayout::buildControls()
@@ -244,6 +247,9 @@ void MainWindowLayout::applyFonts()
         view->verticalHeader()->setDefaultSectionSize(rowHeight);
     }
     m_controls.criterion.option(SizeMode::Between)->setFont(betweenFont());
+    // A widget with a style sheet of its own stops taking its parent's font.
+    for (QComboBox *box : m_controls.criterion.units)
+        box->setFont(windowFont());
     for (QPushButton *button : m_controls.buttons.all())
         button->setFont(buttonFont());
 }

@@ -8,12 +8,29 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <algorithm>
 
 namespace {
 // A box that names no title of its own carries the application title.
 QString captionOr(const QString &title)
 {
     return title.isEmpty() ? QStringLiteral("Dunmarrow") : title;
+}
+
+// A web address cut in two at a "/" cannot be read off the screen, and the
+// message box's wrapping breaks after any "/". A short message that names one
+// keeps its lines whole instead; any other message wraps as before.
+bool keepsLinesWhole(const QString &text)
+{
+    if (!text.contains(QLatin1String("://")))
+        return false;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    return std::all_of(lines.begin(), lines.end(), [](const QString &line) { return line.size() <= 120; });
+}
+
+QString withLinesWhole(const QString &plain)
+{
+    return QStringLiteral("<div style=\"white-space:pre\">%1</div>").arg(plain.toHtmlEscaped());
 }
 } // namespace
 
@@ -34,6 +51,10 @@ int QtPlatformServices::messageBox(const QString &text, int style, const QString
                     captionOr(title), displayText(text),
                     question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, m_parent);
     box.setTextFormat(Qt::PlainText);
+    if (keepsLinesWhole(displayText(text))) {
+        box.setTextFormat(Qt::RichText);
+        box.setText(withLinesWhole(displayText(text)));
+    }
     const int pressed = box.exec();
     if (!question)
         return Ok;

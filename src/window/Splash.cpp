@@ -60,6 +60,9 @@ Splash::Splash(SettingsStore &settings, QWidget *parent)
     QFont font(QStringLiteral("Arial"), 9);
     font.setBold(true);
     m_hideNextTime->setFont(font);
+    // The box rises a little above the strip into the picture; it fills with
+    // the window's white like the strip, not with the grey of a button face.
+    m_hideNextTime->setBackgroundRole(QPalette::Window);
     m_hideNextTime->setAutoFillBackground(true);
     connect(m_hideNextTime, &QCheckBox::toggled, this, &Splash::writeShowAgain);
 }

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include "UnprivilegedProgram.h"
+#include "base/Version.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -56,11 +57,13 @@ private slots:
     void init();
     void unusableArgumentsGiveUsage_data();
     void unusableArgumentsGiveUsage();
+    void helpAndVersionGoToStandardOutput_data();
+    void helpAndVersionGoToStandardOutput();
     void printsRowsInTheCriterionUnit_data();
     void printsRowsInTheCriterionUnit();
     void nullEndsRecordsAndKeepsOddBytes();
     void failedFolderDoesNotStopTheOthers();
-    void badBoundFailsOncePerFolder();
+    void badBoundIsRefusedBeforeAnyWalk();
     void unreadableFoldersAreSkippedForUnprivilegedUser();
 
 private:
@@ -94,6 +97,8 @@ void SearchCommandTest::unusableArgumentsGiveUsage_data()
     QTest::newRow("two criteria") << QStringList{"--equal-to", "1", "--less-than", "2", "/tmp"};
     QTest::newRow("between needs two bounds") << QStringList{"--between", "1"};
     QTest::newRow("unknown option") << QStringList{"--equal-to", "1", "--follow", "/tmp"};
+    QTest::newRow("upper bound not a number") << QStringList{"--between", "1", "2x", "/tmp"};
+    QTest::newRow("infinite bound") << QStringList{"--less-than", "1e999", "/tmp"};
 }
 
 void SearchCommandTest::unusableArgumentsGiveUsage()
@@ -103,6 +108,26 @@ void SearchCommandTest::unusableArgumentsGiveUsage()
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.err.contains("usage: dunmarrow-search"));
     QVERIFY(run.out.isEmpty());
+}
+
+void SearchCommandTest::helpAndVersionGoToStandardOutput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("help") << QStringList{"--help"} << QByteArray("usage: dunmarrow-search");
+    QTest::newRow("help among others") << QStringList{"--equal-to", "x", "--help"} << QByteArray("usage: ");
+    QTest::newRow("version") << QStringList{"--version"}
+                             << QByteArray("dunmarrow-search ") + dunmarrowVersion + '\n';
+}
+
+void SearchCommandTest::helpAndVersionGoToStandardOutput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, start);
+    const Run run = runSearch(arguments);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.startsWith(start), run.out.constData());
+    QVERIFY(run.err.isEmpty());
 }
 
 void SearchCommandTest::printsRowsInTheCriterionUnit_data()
@@ -161,14 +186,14 @@ void SearchCommandTest::failedFolderDoesNotStopTheOthers()
     QVERIFY(run.err.contains("/missing\": No such file or directory"));
 }
 
-void SearchCommandTest::badBoundFailsOncePerFolder()
+void SearchCommandTest::badBoundIsRefusedBeforeAnyWalk()
 {
     file("a/x", 1);
-    file("a/y", 2);
     file("b/z", 3);
     const Run run = runSearch({"--greater-than", "lots", m_dir->path() + "/a", m_dir->path() + "/b"});
-    QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.err.count("\"lots\" is not a number"), 2);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.err.count("\"lots\" is not a number"), 1);
+    QVERIFY(run.err.contains("usage: dunmarrow-search"));
     QVERIFY(run.out.isEmpty());
 }
 

@@ -55,6 +55,7 @@ bool FakePlatformServices::moveToTrash(const QByteArray &path, QString *reason)
 void FakePlatformServices::openUrl(const QUrl &url)
 {
     requests.append({QStringLiteral("url"), url.toString(), QString(), 0});
+    openedUrls.append(url);
 }
 
 void FakePlatformServices::setPointer(QWidget *, const QCursor &cursor)

@@ -29,6 +29,8 @@ public:
     QQueue<QString> saveAnswers;
     QString clipboard;
     QByteArrayList trashed;
+    /// Every URL handed to the desktop's opener, exactly as given.
+    QList<QUrl> openedUrls;
     /// Decides whether a trash request succeeds; by default every one does.
     std::function<bool(const QByteArray &, QString *)> trashBehaviour;
     /// Runs inside a message box, as a handler would run during a modal dialog.

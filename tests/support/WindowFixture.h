@@ -32,10 +32,11 @@ struct WindowFixture : BareWindow
 {
     QTemporaryDir programDir;
 
-    WindowFixture()
+    explicit WindowFixture(const QList<QByteArray> &startFolders = {})
     {
         MainWindow::Environment environment;
         environment.programDir = programDir.path();
+        environment.startFolders = startFolders;
         environment.random = [] { return 0.5; };
         environment.splashWaitMs = 0;
         window.load(environment);

@@ -1,6 +1,6 @@
 #include "engine/BoundValue.h"
-#include "WindowFixture.h"
 #include "window/CriterionPanel.h"
+#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QLineEdit>

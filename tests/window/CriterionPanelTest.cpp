@@ -1,5 +1,5 @@
-#include "WindowFixture.h"
 #include "window/CriterionPanel.h"
+#include "WindowFixture.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -19,7 +19,7 @@ private slots:
     void typingAndPickingUnitWriteAtOnce();
     void storedValuesComeBackOnNextStart();
     void restoringShownValuesStillWrites();
-    void restoreWithNoOptionSelectsNone();
+    void restoreWithNoOptionSelectsBetween();
     void restoreRejectsIndexOutsideUnitList();
     void criterionFollowsThePanel();
 
@@ -174,17 +174,17 @@ void CriterionPanelTest::restoringShownValuesStillWrites()
     QCOMPARE(w.settings.writes.mid(10), optionWrites(true, false, false, false) + optionWrites(false, false, false, true));
 }
 
-void CriterionPanelTest::restoreWithNoOptionSelectsNone()
+void CriterionPanelTest::restoreWithNoOptionSelectsBetween()
 {
     Window w;
     CriterionPanel::Saved saved = defaults();
     saved.options = {false, false, false, false};
-    w.panel.restore(saved);
+    w.panel.restore(saved); // only a damaged store says so: it starts as on a first run
     for (SizeMode mode : panelModes)
-        QVERIFY(!w.form.criterion().option(mode)->isChecked());
-    QVERIFY(enabledBoxes(w.form).isEmpty());
-    QCOMPARE(w.settings.writes.mid(10), optionWrites(false, false, false, false));
-    QCOMPARE(w.panel.criterion().mode, SizeMode::None);
+        QCOMPARE(w.form.criterion().option(mode)->isChecked(), mode == SizeMode::Between);
+    QCOMPARE(enabledBoxes(w.form), QList<int>({1, 2}));
+    QCOMPARE(w.settings.writes.mid(10), optionWrites(true, false, false, false));
+    QCOMPARE(w.panel.criterion().mode, SizeMode::Between);
 }
 
 void CriterionPanelTest::restoreRejectsIndexOutsideUnitList()

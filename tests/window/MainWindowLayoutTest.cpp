@@ -1,6 +1,7 @@
-#include "WindowFixture.h"
 #include "results/ReportListModel.h"
+#include "WindowFixture.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -10,6 +11,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QtTest>
 
@@ -29,6 +31,7 @@ private slots:
     void listsHaveTheirColumnsAndLook();
     void fillingUnitListsRaisesNoSelection();
     void windowIsFixedWhiteWithIcon();
+    void everyControlHasANameForScreenReaders();
 
 };
 
@@ -186,13 +189,24 @@ void MainWindowLayoutTest::fontsAreArialBold()
 {
     BareWindow bare;
     MainWindow &form = bare.window;
-    for (QWidget *w : {static_cast<QWidget *>(&form), static_cast<QWidget *>(form.folderView()),
-                       static_cast<QWidget *>(form.resultView()), static_cast<QWidget *>(form.greaterThanBox()),
-                       static_cast<QWidget *>(form.betweenOption())}) {
+    form.fillUnitLists();
+    QList<QWidget *> windowFont = {&form, form.folderView(), form.resultView(), form.greaterThanBox(),
+                                   form.betweenOption()};
+    for (QComboBox *unit : form.criterion().units)
+        windowFont << unit;
+    for (QWidget *w : windowFont) {
         QCOMPARE(w->font().family(), QStringLiteral("Arial"));
         QCOMPARE(w->font().pointSizeF(), 9.0);
-        QVERIFY(w->font().bold());
+        QVERIFY2(w->font().bold(), qPrintable(w->objectName()));
     }
+    // Each unit shows whole in its box, bold as it is.
+    QComboBox *unitBox = form.betweenLowerUnit();
+    QStyleOptionComboBox box;
+    box.initFrom(unitBox);
+    const QRect field = unitBox->style()->subControlRect(QStyle::CC_ComboBox, &box, QStyle::SC_ComboBoxEditField, unitBox);
+    for (int i = 0; i < unitBox->count(); ++i)
+        QVERIFY2(unitBox->fontMetrics().horizontalAdvance(unitBox->itemText(i)) <= field.width(),
+                 qPrintable(unitBox->itemText(i)));
     for (QPushButton *button : buttonsByName(form)) {
         QCOMPARE(button->font().family(), QStringLiteral("Arial"));
         QCOMPARE(button->font().pointSizeF(), 11.25);
@@ -239,8 +253,9 @@ void MainWindowLayoutTest::listsHaveTheirColumnsAndLook()
         QCOMPARE(view->toolTip(), tip);
         QVERIFY(view->verticalHeader()->isHidden());
         QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
-        QCOMPARE(view->selectionMode(), QAbstractItemView::SingleSelection);
     }
+    QCOMPARE(form.folderView()->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(form.resultView()->selectionMode(), QAbstractItemView::ExtendedSelection);
 }
 
 void MainWindowLayoutTest::fillingUnitListsRaisesNoSelection()
@@ -267,6 +282,26 @@ void MainWindowLayoutTest::windowIsFixedWhiteWithIcon()
     QCOMPARE(form.objectName(), QStringLiteral("Form1"));
     QVERIFY(!MainWindowLayout::applicationIcon().isNull());
     QVERIFY(!MainWindowLayout::applicationIcon().pixmap(128).isNull());
+}
+
+void MainWindowLayoutTest::everyControlHasANameForScreenReaders()
+{
+    BareWindow bare;
+    MainWindow &form = bare.window;
+    form.createColumns();
+    const QList<QWidget *> controls = form.findChildren<QWidget *>(QRegularExpression(
+        "^(ListView|PushButton|Frame|Option|Text|Combo)\\d+$"));
+    QCOMPARE(controls.size(), 27);
+    QStringList names;
+    for (QWidget *control : controls) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(accessible);
+        const QString name = accessible->text(QAccessible::Name);
+        QVERIFY2(!name.isEmpty() && !name.contains(QLatin1String("  ")), qPrintable(control->objectName()));
+        QVERIFY2(!names.contains(name), qPrintable(name));
+        names << name;
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(form.betweenOption())->text(QAccessible::Name), QStringLiteral("Between"));
 }
 
 QTEST_MAIN(MainWindowLayoutTest)

@@ -1,6 +1,7 @@
 // Start-up as a whole, the folder list's handlers and Help, with scripted dialogs.
 #include "WindowFixture.h"
 
+#include <QMimeData>
 #include <QTableView>
 #include <QtTest>
 
@@ -72,6 +73,79 @@ private slots:
         QTest::keyClick(view, Qt::Key_A);
         QCOMPARE(w.folders().count(), 2);
         QVERIFY(w.services.messages().isEmpty());
+    }
+
+    void commandLineFoldersComeFirstInOrder()
+    {
+        WindowFixture w({"/tmp/b/", "/", "/tmp/a"});
+        QCOMPARE(w.folders().count(), 3);
+        QCOMPARE(w.folders().text(1), QString("/tmp/b"));
+        QCOMPARE(w.folders().text(2), QString("/"));
+        QCOMPARE(w.folders().text(3), QString("/tmp/a"));
+        QCOMPARE(w.window.folderView()->model()->rowCount(), 3);
+    }
+
+    // Only local folders are taken, as if each had been chosen in the browser.
+    void droppedFoldersAreAdded_data()
+    {
+        QTest::addColumn<QStringList>("urls");     // "@" stands for a temporary folder
+        QTest::addColumn<QStringList>("added");
+        QTest::newRow("folder") << QStringList{"file://@/sub/"} << QStringList{"@/sub"};
+        QTest::newRow("file") << QStringList{"file://@/notes.txt"} << QStringList{};
+        QTest::newRow("web and share") << QStringList{"https://example.org/", "file://server@/sub"} << QStringList{};
+        QTest::newRow("mixed, in order") << QStringList{"file://@/notes.txt", "file://@/sub", "file://localhost@"}
+                                         << QStringList{"@/sub", "@"};
+    }
+
+    void droppedFoldersAreAdded()
+    {
+        QFETCH(QStringList, urls);
+        QFETCH(QStringList, added);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("sub"));
+        makeFile(dir.filePath("notes.txt"), 1);
+        WindowFixture w;
+        QMimeData data;
+        QList<QUrl> list;
+        for (QString url : urls)
+            list.append(QUrl(url.replace('@', dir.path())));
+        data.setUrls(list);
+        QWidget *target = w.window.folderView()->viewport();
+        const QPointF middle = QRectF(target->rect()).center();
+        QDragEnterEvent enter(middle.toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QCOMPARE(enter.isAccepted(), !added.isEmpty());
+        QDropEvent drop(middle, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        drop.setDropAction(Qt::MoveAction);
+        QApplication::sendEvent(target, &drop);
+        if (!added.isEmpty())
+            QCOMPARE(drop.dropAction(), Qt::CopyAction); // never a move: the folders stay where they are
+        QStringList rows;
+        for (qsizetype i = 1; i <= w.folders().count(); ++i)
+            rows << w.folders().text(i);
+        QCOMPARE(rows, added.replaceInStrings("@", dir.path()));
+    }
+
+    void returnAndEnterPressTheFocusedButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+    }
+
+    void returnAndEnterPressTheFocusedButton()
+    {
+        QFETCH(int, key);
+        WindowFixture w;
+        w.window.show();
+        w.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        w.window.helpButton()->setFocus();
+        QCOMPARE(QApplication::focusWidget(), w.window.helpButton());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(w.services.messages().size(), 1); // Help answered once
+        QTest::keyClick(w.window.betweenLowerBox(), Qt::Key(key)); // a bound box is no button
+        QCOMPARE(w.services.messages().size(), 1);
     }
 
     void helpNamesTheContactPage()

@@ -1,0 +1,124 @@
+#include "window/ResultRowActions.h"
+
+#include "base/PlatformServices.h"
+#include "results/FileUrl.h"
+#include "results/ReportListModel.h"
+#include "window/MainWindow.h"
+#include "window/WindowContext.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTableView>
+#include <algorithm>
+
+ResultRowActions::ResultRowActions(WindowContext &context, QObject *parent)
+    : QObject(parent), m_context(context)
+{
+    QTableView *view = m_context.window.resultView();
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
+    view->setDragEnabled(true);
+    view->setDragDropMode(QAbstractItemView::DragOnly);
+    view->setDefaultDropAction(Qt::CopyAction);
+}
+
+bool ResultRowActions::eventFilter(QObject *watched, QEvent *event)
+{
+    QTableView *view = m_context.window.resultView();
+    if (watched == view)
+        return onViewKey(event);
+    if (watched == view->viewport() && event->type() == QEvent::ContextMenu) {
+        auto *menuEvent = static_cast<QContextMenuEvent *>(event);
+        const QModelIndex index = view->indexAt(menuEvent->pos());
+        if (index.isValid())
+            showMenu(index.row(), menuEvent->globalPos());
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// Keys reach the view itself, as does the Menu key's context-menu request.
+bool ResultRowActions::onViewKey(QEvent *event)
+{
+    if (event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
+        showMenuForCurrentRow();
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (key->key() == Qt::Key_Space && modifiers == Qt::NoModifier) {
+        if (!key->isAutoRepeat()) // holding Space must not flicker the box
+            toggleCurrentRow();
+        return true;
+    }
+    if (key->key() == Qt::Key_Menu) {
+        showMenuForCurrentRow();
+        return true;
+    }
+    return false;
+}
+
+void ResultRowActions::toggleCurrentRow()
+{
+    const QModelIndex current = m_context.window.resultView()->currentIndex();
+    if (!current.isValid())
+        return;
+    ReportListModel &list = m_context.window.resultList();
+    const QModelIndex box = list.index(current.row(), 0);
+    const bool on = list.data(box, Qt::CheckStateRole).toInt() == Qt::Checked;
+    list.setData(box, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+}
+
+void ResultRowActions::showMenuForCurrentRow()
+{
+    // Some platforms send both the key and a context-menu request for it.
+    if (QApplication::activePopupWidget())
+        return;
+    QTableView *view = m_context.window.resultView();
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid())
+        return;
+    view->scrollTo(current);
+    showMenu(current.row(), view->viewport()->mapToGlobal(view->visualRect(current).bottomLeft()));
+}
+
+// The menu takes the row's path when it opens: what it acts on is what the
+// user pointed at, whatever the list does while the menu is up.
+void ResultRowActions::showMenu(int row, const QPoint &globalPos)
+{
+    const QByteArray path = m_context.window.resultList().textBytes(row + 1);
+    const QString copied = selectedPathsOr(row);
+    PlatformServices &services = m_context.services;
+    auto *menu = new QMenu(m_context.window.resultView());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Open"), [&services, path] { services.openUrl(fileUrl(path)); });
+    menu->addAction(QStringLiteral("Open Containing Folder"),
+                    [&services, path] { services.openUrl(fileUrl(containingFolder(path))); });
+    menu->addAction(QStringLiteral("Copy Path"), [&services, copied] { services.setClipboardText(copied); });
+    menu->popup(globalPos);
+}
+
+// The selected rows' paths, one a line, when the row is among them; else the row's own path.
+QString ResultRowActions::selectedPathsOr(int row) const
+{
+    const ReportListModel &list = m_context.window.resultList();
+    const QModelIndexList selected = m_context.window.resultView()->selectionModel()->selectedRows();
+    const bool rowSelected = std::any_of(selected.begin(), selected.end(),
+                                         [row](const QModelIndex &index) { return index.row() == row; });
+    if (!rowSelected)
+        return list.text(row + 1);
+    QList<int> rows;
+    for (const QModelIndex &index : selected)
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    QStringList paths;
+    for (int r : rows)
+        paths.append(list.text(r + 1));
+    return paths.join(QLatin1Char('\n'));
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+/// What "dunmarrow [FOLDER...]" was asked.
+enum class StartRequest { Window, Help, Version };
+
+/// --help or --version before any "--"; checked before the window system is
+/// reached, so both work without a display.
+StartRequest startRequest(int argc, char **argv);
+
+/// The usage text printed for --help.
+QByteArray startUsage();
+
+/// The folders named on the command line, in order, as the folder browser
+/// would add them: made absolute, "." parts and doubled "/" dropped, no
+/// trailing "/". An argument that is no folder is left out and named in
+/// complaints, one line each. A first "--" ends the options and is dropped.
+QList<QByteArray> startFolders(int argc, char **argv, QList<QByteArray> &complaints);
