@@ -30,11 +30,10 @@ public:
     bool takeBack(const QByteArray &target) const;
 
 private:
-    int createNamed(const QByteArray &folder);
-    int placeUnnamed(const QByteArray &target) const;
     int placeNamed(const QByteArray &target);
 
+    UniqueFd m_folder;      ///< the folder the copy is made in
     UniqueFd m_fd;
-    QByteArray m_temporary; ///< the hidden name, only where unnamed files are not supported
+    QByteArray m_temporary; ///< the hidden name in that folder, only where unnamed files are not supported
     bool m_placed = false;
 };

@@ -1,6 +1,6 @@
 #include "base/FileSave.h"
 
-#include <QRandomGenerator>
+#include "base/UnnamedFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -47,10 +47,7 @@ QByteArray followLinks(QByteArray path, int &error)
     return {};
 }
 
-QByteArray temporaryName()
-{
-    return QByteArrayLiteral(".dunmarrow-save-") + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-}
+const QByteArray HiddenPrefix = QByteArrayLiteral(".dunmarrow-save-");
 
 } // namespace
 
@@ -113,9 +110,7 @@ bool FileSave::openReplacement(const struct stat *existing)
         return false;
     // The final mode is set once the owner is settled; until then only ours.
     const mode_t mode = existing ? S_IRUSR | S_IWUSR : 0666;
-    m_descriptor = ::openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    if (m_descriptor < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
-        openNamedTemporary(mode);
+    m_descriptor = createUnnamedFile(m_folder, mode, HiddenPrefix, m_temporaryName);
     if (m_descriptor < 0) {
         const int error = errno;
         discard();
@@ -127,20 +122,6 @@ bool FileSave::openReplacement(const struct stat *existing)
     if (existing)
         m_replaced = *existing;
     return true;
-}
-
-// For file systems without unnamed files: a hidden name, removed on every failure.
-bool FileSave::openNamedTemporary(mode_t mode)
-{
-    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-        const QByteArray name = temporaryName();
-        m_descriptor = ::openat(m_folder, name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
-        if (m_descriptor >= 0)
-            m_temporaryName = name;
-        if (m_descriptor >= 0 || errno != EEXIST)
-            return m_descriptor >= 0;
-    }
-    return false;
 }
 
 bool FileSave::write(const char *data, qsizetype size)
@@ -224,17 +205,17 @@ bool FileSave::nameTheTemporary()
 {
     if (!m_temporaryName.isEmpty())
         return true;
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_descriptor);
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-        const QByteArray name = temporaryName();
-        int linked = ::linkat(AT_FDCWD, self.constData(), m_folder, name.constData(), AT_SYMLINK_FOLLOW);
-        if (linked != 0 && errno == ENOENT) // no /proc: only a privileged process can do without it
-            linked = ::linkat(m_descriptor, "", m_folder, name.constData(), AT_EMPTY_PATH);
-        if (linked == 0)
+        const QByteArray name = hiddenFileName(HiddenPrefix);
+        const int error = nameUnnamedFile(m_descriptor, m_folder, name);
+        if (error == 0)
             m_temporaryName = name;
-        if (linked == 0 || errno != EEXIST)
-            return linked == 0;
+        if (error != EEXIST) {
+            errno = error;
+            return error == 0;
+        }
     }
+    errno = EEXIST;
     return false;
 }
 

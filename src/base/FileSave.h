@@ -48,7 +48,6 @@ public:
 private:
     bool openInPlace();
     bool openReplacement(const struct stat *existing);
-    bool openNamedTemporary(mode_t mode);
     bool keepOwnerAndMode();
     bool nameTheTemporary();
     bool commitInPlace();

@@ -1,0 +1,52 @@
+#include "base/UnnamedFile.h"
+
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int NameAttempts = 100;
+
+} // namespace
+
+QByteArray hiddenFileName(const QByteArray &prefix)
+{
+    return prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+}
+
+int createUnnamedFile(int folder, mode_t mode, const QByteArray &hiddenPrefix,
+                      QByteArray &hiddenName)
+{
+    hiddenName.clear();
+    const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    // Only these say that the file system (or kernel) has no unnamed files.
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return fd;
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        const QByteArray name = hiddenFileName(hiddenPrefix);
+        const int named = ::openat(folder, name.constData(),
+                                   O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+        if (named >= 0)
+            hiddenName = name;
+        if (named >= 0 || errno != EEXIST)
+            return named;
+    }
+    return -1;
+}
+
+int nameUnnamedFile(int fd, int folder, const QByteArray &name)
+{
+    // linkat never replaces a name. Naming the descriptor itself needs a
+    // privilege on older kernels; its /proc name works for anyone.
+    if (::linkat(fd, "", folder, name.constData(), AT_EMPTY_PATH) == 0)
+        return 0;
+    if (errno != ENOENT && errno != EPERM)
+        return errno;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    return ::linkat(AT_FDCWD, self.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW) == 0
+               ? 0
+               : errno;
+}
