@@ -49,6 +49,17 @@ QByteArray followLinks(QByteArray path, int &error)
 
 const QByteArray HiddenPrefix = QByteArrayLiteral(".dunmarrow-save-");
 
+/// In a shared folder (sticky, as /tmp is) only the owner of the file or of
+/// the folder, or root, may take the file's name away by rename.
+bool mayReplaceIn(const QByteArray &folder, const struct stat &file)
+{
+    struct stat status {};
+    if (::stat(folder.constData(), &status) != 0 || !(status.st_mode & S_ISVTX))
+        return true;
+    const uid_t self = ::geteuid();
+    return self == 0 || self == file.st_uid || self == status.st_uid;
+}
+
 } // namespace
 
 FileSave::FileSave(QByteArray path) : m_path(std::move(path)) {}
@@ -78,6 +89,8 @@ bool FileSave::open()
     // A read-only file says "do not change me"; replacing it would overrule that.
     if (::faccessat(AT_FDCWD, m_target.constData(), W_OK, AT_EACCESS) != 0)
         return fail(errno);
+    if (!mayReplaceIn(folderOf(m_target), existing))
+        return openInPlace();
     if (openReplacement(&existing))
         return true;
     // A folder that takes no new file still lets its writable file be rewritten.

@@ -15,8 +15,10 @@
 ///
 /// A device, a FIFO or a file with more than one link is written in place, so
 /// the node and its other names stay; so is a writable file whose folder cannot
-/// take a new file. A symbolic link is followed: the file it names gets the
-/// content and the link stays a link. A read-only file is refused.
+/// take a new file, and another's writable file in a shared (sticky) folder,
+/// where only its owner may replace it. A symbolic link is followed: the file
+/// it names gets the content and the link stays a link. A read-only file is
+/// refused.
 class FileSave final
 {
 public:

@@ -246,6 +246,10 @@ SaveCase setUpSave(const QString &setup, const QString &folder)
         ::chmod(t.constData(), setup == "closed-writable" ? 0666 : 0444);
     if (setup.startsWith("closed-"))
         ::chmod(QFile::encodeName(folder).constData(), 0555);
+    if (setup == "shared-writable") {
+        ::chmod(t.constData(), 0666);
+        ::chmod(QFile::encodeName(folder).constData(), 01777);
+    }
     if (setup == "full-device") // what /dev/full is, without touching /dev
         ::mknod(t.constData(), S_IFCHR | 0666, makedev(1, 7));
     if (setup == "fifo")
@@ -292,6 +296,8 @@ void ResultFileWriterTest::saveKeepsEveryFileWhole_data()
     QTest::newRow("symbolic link: its file gets the rows") << "symlink" << false << "Done." << "new" << "" << -1 << -1;
     QTest::newRow("writable file in a closed folder")
         << "closed-writable" << true << "Done." << "new" << "same" << 0666 << 0;
+    QTest::newRow("another's writable file in a shared folder")
+        << "shared-writable" << true << "Done." << "new" << "same" << 0666 << 0;
     QTest::newRow("read-only file in a closed folder")
         << "closed-readonly" << true << "Permission denied" << "old" << "same" << -1 << -1;
     QTest::newRow("folder that does not exist")
