@@ -121,8 +121,10 @@ bool FolderPrefetcher::take(const FolderKey &key, FolderListing &listing)
             runJob(*other, m_walk, lock);
         } else {
             const std::uint64_t finished = m_finished.load(std::memory_order_relaxed);
+            m_awaited = job;
             await(m_done, lock, true,
                   [&] { return m_finished.load(std::memory_order_acquire) != finished; });
+            m_awaited = nullptr;
         }
     }
 }
@@ -186,7 +188,9 @@ void FolderPrefetcher::awaitRunning(std::unique_lock<std::mutex> &lock,
     // Cancelled, a reading ends at its next system call.
     while (m_plan.cancelRunning(which)) {
         const std::uint64_t finished = m_finished.load(std::memory_order_relaxed);
+        m_awaitsAny = true;
         await(m_done, lock, false, [&] { return m_finished.load(std::memory_order_acquire) != finished; });
+        m_awaitsAny = false;
     }
 }
 
@@ -291,5 +295,6 @@ void FolderPrefetcher::runJob(ReadAheadJob &job, Reader &reader, std::unique_loc
         announceWork();
     }
     m_finished.fetch_add(1, std::memory_order_release);
-    m_done.notify_all();
+    if (m_awaitsAny || m_awaited == &job)
+        m_done.notify_one(); // only the walk sleeps there
 }

@@ -111,7 +111,9 @@ private:
     bool m_withSizes = true;
     bool m_paused = false;   ///< while what was read is dropped, nothing new starts
     bool m_quit = false;
-    int m_sleepers = 0;      ///< helpers asleep on m_work
+    int m_sleepers = 0;      ///< threads asleep on m_work or m_done
+    const ReadAheadJob *m_awaited = nullptr; ///< the walk waits for this one to be read
+    bool m_awaitsAny = false;                ///< the walk waits for whatever is read to end
     Reader m_walk;           ///< the walk's own reader
     std::array<std::unique_ptr<Reader>, maxHelpers> m_helpers;
     std::atomic<int> m_started{0}; ///< m_helpers below this are set and running

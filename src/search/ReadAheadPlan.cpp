@@ -18,7 +18,7 @@ void ReadAheadPlan::rebuild()
     Jobs next;
     next.reserve(m_window + m_jobs.size());
     for (std::size_t i = 0; i < m_rootCount; ++i)
-        emit(m_roots[i].key, m_roots[i].parentDescriptor, m_roots[i].name, next);
+        place(m_roots[i].key, m_roots[i].parentDescriptor, m_roots[i].name, next);
     // Jobs left out: the ones not started are dropped, a running one must
     // stay (its reader holds it), read ones are kept for later, a few, and
     // always while a sub-folder of theirs is being read through them.
@@ -39,7 +39,7 @@ void ReadAheadPlan::rebuild()
     m_jobs.swap(next);
 }
 
-void ReadAheadPlan::emit(const FolderKey &key, int parentDescriptor, std::string_view name, Jobs &plan)
+void ReadAheadPlan::place(const FolderKey &key, int parentDescriptor, std::string_view name, Jobs &plan)
 {
     if (plan.size() >= m_window)
         return;
@@ -61,7 +61,7 @@ void ReadAheadPlan::emit(const FolderKey &key, int parentDescriptor, std::string
     const std::string &names = job->listing.subfolders;
     for (std::size_t at = 0; at < names.size() && plan.size() < m_window;) {
         const std::size_t length = std::strlen(names.c_str() + at);
-        emit({job->serial, at}, job->listing.descriptor, std::string_view(names.c_str() + at, length), plan);
+        place({job->serial, at}, job->listing.descriptor, std::string_view(names.c_str() + at, length), plan);
         at += length + 1;
     }
 }

@@ -80,7 +80,7 @@ public:
 private:
     using Jobs = std::vector<std::unique_ptr<ReadAheadJob>>;
 
-    void emit(const FolderKey &key, int parentDescriptor, std::string_view name, Jobs &plan);
+    void place(const FolderKey &key, int parentDescriptor, std::string_view name, Jobs &plan);
     bool hasRunningChild(const ReadAheadJob &job, const Jobs &next) const;
     std::unique_ptr<ReadAheadJob> newJob(const FolderKey &key, int parentDescriptor, std::string_view name);
     void recycle(std::unique_ptr<ReadAheadJob> job);
