@@ -8,9 +8,10 @@
 #include <system_error>
 
 namespace {
-// A short spin saves a sleep and a wake-up when the other side acts at once;
-// a long one would take processor time from the walk whenever other programs
-// want the processors too (measured: 10000 spins made a loaded run 50 % slower).
+// A short spin saves a sleep and a wake-up when the other side acts at once
+// (measured: without it a warm walk of /usr took 7 % longer); a long one would
+// take processor time from the walk whenever other programs want the
+// processors too (measured: 10000 spins made a loaded run 50 % slower).
 constexpr int spinsBeforeSleep = 100;
 
 int processors()

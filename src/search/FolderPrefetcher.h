@@ -38,9 +38,13 @@ public:
     static constexpr int maxHelpers = ReadWaitGauge::maxHelpers;
     /// Folders planned ahead per thread reading: enough that none runs dry.
     static constexpr std::size_t windowPerThread = 8;
+    /// Folders planned ahead at most.
     static constexpr std::size_t maxWindow = windowPerThread * (maxHelpers + 1);
+    /// A folder read ahead whose listing would take more is left to the walk.
     static constexpr std::size_t listingBytesAtMost = 2 * 1024 * 1024;
+    /// Listings read ahead and not yet taken hold at most this much when another one starts.
     static constexpr std::size_t readyBytesAtMost = 16 * 1024 * 1024;
+    /// Descriptors held by folders read ahead or being read, at most.
     static constexpr std::size_t heldDescriptorsAtMost = 64;
     /// Those held by folders read ahead, and one per thread helping with a large folder's sizes.
     static constexpr std::size_t descriptorsAtMost = heldDescriptorsAtMost + maxHelpers + 1;
