@@ -48,7 +48,8 @@ struct ReadAheadJob
 class ReadAheadPlan final
 {
 public:
-    /// Listings read ahead that left the plan (deeper folders came first) are kept for later, up to this many.
+    /// Listings read ahead that left the plan (deeper folders came first) are
+    /// kept for later: as many as the window holds, and this many more.
     static constexpr std::size_t keptOutsidePlan = 4;
     /// Buffers of finished jobs are kept for reuse up to this size each.
     static constexpr std::size_t spareBytes = 64 * 1024;
