@@ -3,6 +3,7 @@
 #include "SharedSizes.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <sched.h>
 #include <system_error>
@@ -13,6 +14,9 @@ namespace {
 // take processor time from the walk whenever other programs want the
 // processors too (measured: 10000 spins made a loaded run 50 % slower).
 constexpr int spinsBeforeSleep = 100;
+// While reads do not wait for a disk, a helper that ends no reading for this
+// long has lost its processor; the walk then reads the folder itself.
+constexpr std::chrono::microseconds patience{200};
 
 int processors()
 {
@@ -99,6 +103,7 @@ void FolderPrefetcher::startHelpers(std::unique_lock<std::mutex> &)
 bool FolderPrefetcher::take(const FolderKey &key, FolderListing &listing)
 {
     std::unique_lock lock(m_mutex);
+    m_plan.entered(key);
     for (;;) {
         ReadAheadJob *job = m_plan.find(key);
         if (!job)
@@ -117,17 +122,29 @@ bool FolderPrefetcher::take(const FolderKey &key, FolderListing &listing)
         // A helper is reading it. While reading does not wait, the walk reads
         // another planned folder rather than wait; while it does, one read
         // more would hold up the walk, which the helpers are waiting for.
-        const bool readAlong = !m_paused && helpers() < m_gauge.processors();
+        const bool readAlong = helpers() < m_gauge.processors();
         if (ReadAheadJob *other = readAlong ? m_plan.firstPending(readyBytesAtMost, heldDescriptorsAtMost) : nullptr) {
             runJob(*other, m_walk, lock);
-        } else {
-            const std::uint64_t finished = m_finished.load(std::memory_order_relaxed);
-            m_awaited = job;
-            await(m_done, lock, true,
-                  [&] { return m_finished.load(std::memory_order_acquire) != finished; });
-            m_awaited = nullptr;
+        } else if (helperStalled(*job, readAlong, lock)) {
+            // The helper made no progress for a while: it lost its processor
+            // to another program. Reading the folder again is cheaper than
+            // waiting for it; its reading stops at its next system call.
+            job->cancel.store(true, std::memory_order_relaxed);
+            return false;
         }
     }
+}
+
+bool FolderPrefetcher::helperStalled(const ReadAheadJob &job, bool patient, std::unique_lock<std::mutex> &lock)
+{
+    const std::uint64_t finished = m_finished.load(std::memory_order_relaxed);
+    const std::uint64_t calls = m_helpCalls.load(std::memory_order_relaxed);
+    const auto changed = [&] { return m_finished.load(std::memory_order_acquire) != finished; };
+    m_awaited = &job;
+    await(m_done, lock, true, changed, patient ? patience : std::chrono::microseconds::max());
+    m_awaited = nullptr;
+    return patient && !changed() && m_helpCalls.load(std::memory_order_relaxed) == calls
+           && job.state == ReadAheadJob::State::Running;
 }
 
 void FolderPrefetcher::read(int parent, const char *name, bool withSizes, FolderListing &listing)
@@ -253,7 +270,7 @@ void FolderPrefetcher::helperLoop(Reader &me, int index)
 
 template<typename Changed>
 void FolderPrefetcher::await(std::condition_variable &condition, std::unique_lock<std::mutex> &lock, bool helping,
-                             const Changed &changed)
+                             const Changed &changed, std::chrono::microseconds longest)
 {
     lock.unlock();
     for (int i = 0; i < spinsBeforeSleep && !changed(); ++i) {
@@ -267,7 +284,10 @@ void FolderPrefetcher::await(std::condition_variable &condition, std::unique_loc
     if (changed() || m_quit)
         return;
     ++m_sleepers;
-    condition.wait(lock);
+    if (longest == std::chrono::microseconds::max())
+        condition.wait(lock);
+    else
+        condition.wait_for(lock, longest);
     --m_sleepers;
 }
 

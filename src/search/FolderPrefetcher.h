@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -61,8 +62,8 @@ public:
     /// folders not yet started are replaced.
     void plan(const std::vector<PlannedFolder> &folders, std::size_t count, bool withSizes);
     /// Hands over the listing of `key` if it was read ahead, waiting while it
-    /// is being read (and reading another planned folder meanwhile). False
-    /// when the caller must read it itself.
+    /// is being read (and reading another planned folder meanwhile, or giving
+    /// up on a helper that stalls). False when the caller must read it itself.
     bool take(const FolderKey &key, FolderListing &listing);
     /// A serial number for a folder the walk read itself.
     std::uint64_t newSerial() { return ++m_serials; }
@@ -95,9 +96,11 @@ private:
     void announceWork();
     void helpWanted();
     bool helpAny();
+    /// Waits for the helper reading `job`; true when, `patient`, it ended no reading meanwhile.
+    bool helperStalled(const ReadAheadJob &job, bool patient, std::unique_lock<std::mutex> &lock);
     template<typename Changed>
     void await(std::condition_variable &condition, std::unique_lock<std::mutex> &lock, bool helping,
-               const Changed &changed);
+               const Changed &changed, std::chrono::microseconds longest = std::chrono::microseconds::max());
     void awaitRunning(std::unique_lock<std::mutex> &lock, const std::function<bool(const ReadAheadJob &)> &which);
 
     std::mutex m_mutex;

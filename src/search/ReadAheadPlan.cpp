@@ -8,16 +8,24 @@ void ReadAheadPlan::setRoots(const std::vector<PlannedFolder> &roots, std::size_
     if (m_roots.size() < count)
         m_roots.resize(count);
     std::copy(roots.begin(), roots.begin() + std::ptrdiff_t(count), m_roots.begin()); // reuses the names' buffers
+    m_firstRoot = 0;
     m_rootCount = count;
     m_window = window;
     rebuild();
+}
+
+void ReadAheadPlan::entered(const FolderKey &key)
+{
+    // The walk enters its folders in the plan's order: this is the first root.
+    if (m_firstRoot < m_rootCount && m_roots[m_firstRoot].key == key)
+        ++m_firstRoot;
 }
 
 void ReadAheadPlan::rebuild()
 {
     Jobs next;
     next.reserve(m_window + m_jobs.size());
-    for (std::size_t i = 0; i < m_rootCount; ++i)
+    for (std::size_t i = m_firstRoot; i < m_rootCount; ++i)
         place(m_roots[i].key, m_roots[i].parentDescriptor, m_roots[i].name, next);
     // Jobs left out: the ones not started are dropped, a running one must
     // stay (its reader holds it), read ones are kept for later, a few, and
@@ -131,7 +139,8 @@ bool ReadAheadPlan::cancelRunning(const std::function<bool(const ReadAheadJob &)
 
 void ReadAheadPlan::forgetParent(std::uint64_t parent)
 {
-    const auto kept = std::remove_if(m_roots.begin(), m_roots.begin() + std::ptrdiff_t(m_rootCount),
+    const auto kept = std::remove_if(m_roots.begin() + std::ptrdiff_t(m_firstRoot),
+                                     m_roots.begin() + std::ptrdiff_t(m_rootCount),
                                      [&](const PlannedFolder &folder) { return folder.key.parent == parent; });
     m_rootCount = std::size_t(kept - m_roots.begin());
     std::erase_if(m_jobs, [&](std::unique_ptr<ReadAheadJob> &job) {

@@ -62,6 +62,8 @@ public:
     void setRoots(const std::vector<PlannedFolder> &roots, std::size_t count, std::size_t window);
     /// Plans again from the roots: a job was read, or what was read was dropped.
     void rebuild();
+    /// The walk enters `key` now, however it gets its listing: it is planned no more.
+    void entered(const FolderKey &key);
     /// The job for `key`, unless none or cancelled.
     ReadAheadJob *find(const FolderKey &key) const;
     /// The first job in the plan waiting to be read, while what was read takes
@@ -87,7 +89,8 @@ private:
     void recycle(std::unique_ptr<ReadAheadJob> job);
 
     std::function<std::uint64_t()> m_serials;
-    std::vector<PlannedFolder> m_roots;   ///< reused entries, the first m_rootCount in use
+    std::vector<PlannedFolder> m_roots;   ///< reused entries, those from m_firstRoot to m_rootCount in use
+    std::size_t m_firstRoot = 0;
     std::size_t m_rootCount = 0;
     std::size_t m_window = 0;
     Jobs m_jobs;    ///< the plan's jobs in order, then the ones read or being read but no longer planned
