@@ -29,7 +29,7 @@ int processors()
 FolderPrefetcher::FolderPrefetcher()
     : m_plan([this] { return newSerial(); }), m_gauge(processors())
 {
-    m_walk.reader.share().onOpen([this] { helpWanted(); });
+    m_walk.reader.share().onOpen([this] { helpWanted(m_walk.reader.share()); });
 }
 
 FolderPrefetcher::~FolderPrefetcher()
@@ -88,7 +88,7 @@ void FolderPrefetcher::startHelpers(std::unique_lock<std::mutex> &)
     for (int index = m_started.load(); index < helpers(); ++index) {
         std::unique_ptr<Reader> &helper = m_helpers[std::size_t(index)];
         helper = std::make_unique<Reader>();
-        helper->reader.share().onOpen([this] { helpWanted(); });
+        helper->reader.share().onOpen([this, &sizes = helper->reader.share()] { helpWanted(sizes); });
         try {
             helper->thread = std::thread([this, &me = *helper, index] { helperLoop(me, index); });
         } catch (const std::system_error &) {
@@ -141,7 +141,11 @@ bool FolderPrefetcher::helperStalled(const ReadAheadJob &job, bool patient, std:
     const std::uint64_t calls = m_helpCalls.load(std::memory_order_relaxed);
     const auto changed = [&] { return m_finished.load(std::memory_order_acquire) != finished; };
     m_awaited = &job;
-    await(m_done, lock, true, changed, patient ? patience : std::chrono::microseconds::max());
+    // Only its own size queries: helping with another folder's could hold
+    // the walk up after this one is read.
+    SharedSizes *sizes = job.sizes;
+    await(m_done, lock, [sizes] { return sizes->help(); }, changed,
+          patient ? patience : std::chrono::microseconds::max());
     m_awaited = nullptr;
     return patient && !changed() && m_helpCalls.load(std::memory_order_relaxed) == calls
            && job.state == ReadAheadJob::State::Running;
@@ -207,7 +211,7 @@ void FolderPrefetcher::awaitRunning(std::unique_lock<std::mutex> &lock,
     while (m_plan.cancelRunning(which)) {
         const std::uint64_t finished = m_finished.load(std::memory_order_relaxed);
         m_awaitsAny = true;
-        await(m_done, lock, false, [&] { return m_finished.load(std::memory_order_acquire) != finished; });
+        await(m_done, lock, nullptr, [&] { return m_finished.load(std::memory_order_acquire) != finished; });
         m_awaitsAny = false;
     }
 }
@@ -225,17 +229,21 @@ void FolderPrefetcher::announceWork()
         m_work.notify_one();
 }
 
-void FolderPrefetcher::helpWanted()
+void FolderPrefetcher::helpWanted(const SharedSizes &sizes)
 {
-    // A large folder's sizes are open for help: wake whoever sleeps.
+    // A large folder's sizes are open for help: wake the helpers that sleep,
+    // and the walk if it waits for that folder.
+    bool walkToo = false;
     {
         const std::lock_guard lock(m_mutex);
         m_helpCalls.fetch_add(1, std::memory_order_release);
         if (m_sleepers == 0)
             return;
+        walkToo = m_awaited && m_awaited->sizes == &sizes;
     }
     m_work.notify_all();
-    m_done.notify_all();
+    if (walkToo)
+        m_done.notify_one();
 }
 
 bool FolderPrefetcher::helpAny()
@@ -261,7 +269,7 @@ void FolderPrefetcher::helperLoop(Reader &me, int index)
         }
         const std::uint64_t plans = m_plans.load(std::memory_order_relaxed);
         const std::uint64_t calls = m_helpCalls.load(std::memory_order_relaxed);
-        await(m_work, lock, true, [&] {
+        await(m_work, lock, [this] { return helpAny(); }, [&] {
             return m_plans.load(std::memory_order_acquire) != plans
                    || m_helpCalls.load(std::memory_order_acquire) != calls;
         });
@@ -269,12 +277,13 @@ void FolderPrefetcher::helperLoop(Reader &me, int index)
 }
 
 template<typename Changed>
-void FolderPrefetcher::await(std::condition_variable &condition, std::unique_lock<std::mutex> &lock, bool helping,
-                             const Changed &changed, std::chrono::microseconds longest)
+void FolderPrefetcher::await(std::condition_variable &condition, std::unique_lock<std::mutex> &lock,
+                             const std::function<bool()> &help, const Changed &changed,
+                             std::chrono::microseconds longest)
 {
     lock.unlock();
     for (int i = 0; i < spinsBeforeSleep && !changed(); ++i) {
-        if (helping && helpAny())
+        if (help && help())
             i = 0; // another large folder may open soon
         else
             __builtin_ia32_pause();
@@ -296,6 +305,7 @@ void FolderPrefetcher::runJob(ReadAheadJob &job, Reader &reader, std::unique_loc
     // A running job is neither changed nor removed by anyone else, nor is the
     // descriptor it reads through closed.
     job.state = ReadAheadJob::State::Running;
+    job.sizes = &reader.reader.share();
     const bool withSizes = m_withSizes;
     lock.unlock();
     reader.probe.begin(m_gauge);

@@ -94,13 +94,15 @@ private:
     void timed(Reader &reader, const std::function<void()> &read);
     void record(Reader &reader, std::unique_lock<std::mutex> &lock);
     void announceWork();
-    void helpWanted();
+    void helpWanted(const SharedSizes &sizes);
     bool helpAny();
     /// Waits for the helper reading `job`; true when, `patient`, it ended no reading meanwhile.
     bool helperStalled(const ReadAheadJob &job, bool patient, std::unique_lock<std::mutex> &lock);
+    /// Spins a little, doing `help` meanwhile, then sleeps on `condition` until `changed`.
     template<typename Changed>
-    void await(std::condition_variable &condition, std::unique_lock<std::mutex> &lock, bool helping,
-               const Changed &changed, std::chrono::microseconds longest = std::chrono::microseconds::max());
+    void await(std::condition_variable &condition, std::unique_lock<std::mutex> &lock,
+               const std::function<bool()> &help, const Changed &changed,
+               std::chrono::microseconds longest = std::chrono::microseconds::max());
     void awaitRunning(std::unique_lock<std::mutex> &lock, const std::function<bool(const ReadAheadJob &)> &which);
 
     std::mutex m_mutex;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+class SharedSizes;
+
 /// Names one sub-folder of the walk: the serial number of its parent's frame
 /// and the place of its name in the parent's list of sub-folders.
 struct FolderKey
@@ -37,6 +39,7 @@ struct ReadAheadJob
     State state = State::Pending;
     bool inPlan = true;
     std::atomic<bool> cancel{false};   ///< its reader stops at the next system call
+    SharedSizes *sizes = nullptr;      ///< while running, where its reader's size queries are open to help
     FolderListing listing;
 };
 
