@@ -4,17 +4,19 @@
 # question (files larger than BOUND bytes): RUNS rounds with a cold cache,
 # then RUNS rounds with a warm one. Each round runs every program once, side
 # by side, starting with a different one each round. Prints the median wall
-# time of each program and the ratios to find and fd.
+# time of each program and the ratios to find and fd. PREVIOUS, another build
+# of dunmarrow-search, is timed alongside when given.
 #
 # A cold cache means dropping the kernel's page, directory and inode caches
 # before every run, which needs root.
-# usage: compare_cold.sh DUNMARROW_SEARCH [DIR] [RUNS] [BOUND]
+# usage: compare_cold.sh DUNMARROW_SEARCH [DIR] [RUNS] [BOUND] [PREVIOUS]
 set -eu
-usage="usage: compare_cold.sh DUNMARROW_SEARCH [DIR] [RUNS] [BOUND]"
+usage="usage: compare_cold.sh DUNMARROW_SEARCH [DIR] [RUNS] [BOUND] [PREVIOUS]"
 search=${1:?$usage}
 dir=${2:-/usr}
 runs=${3:-5}
 bound=${4:-1000000}
+previous=${5:-}
 export LC_ALL=C
 
 if [ "$(id -u)" != 0 ]; then
@@ -24,6 +26,7 @@ fi
 
 names="dunmarrow find"
 command -v fdfind > /dev/null && names="$names fd-j8"
+[ -n "$previous" ] && names="$names previous"
 times=$(mktemp -d)
 trap 'rm -rf "$times"' EXIT
 
@@ -32,6 +35,7 @@ run() {
         dunmarrow) "$search" --greater-than "$bound" "$dir" ;;
         find) find "$dir" -type f -size "+${bound}c" ;;
         fd-j8) fdfind -j8 --hidden --no-ignore --type f --size "+${bound}b" . "$dir" ;;
+        previous) "$previous" --greater-than "$bound" "$dir" ;;
     esac
 }
 
