@@ -39,6 +39,7 @@ void FolderListing::reset()
     subfolders.clear();
     sizes.clear();
     sizesRead = false;
+    cutShort = false;
     serial = 0;
 }
 
@@ -49,6 +50,16 @@ void FolderListing::closeDescriptor()
     descriptor = -1;
 }
 
+void FolderListing::trim(std::size_t keep)
+{
+    if (files.capacity() > keep)
+        files.shrink_to_fit();
+    if (subfolders.capacity() > keep)
+        subfolders.shrink_to_fit();
+    if (sizes.capacity() * sizeof(FileSize) > keep)
+        sizes.shrink_to_fit();
+}
+
 FolderReader::FolderReader()
     : m_share(std::make_unique<SharedSizes>())
 {
@@ -56,7 +67,8 @@ FolderReader::FolderReader()
 
 FolderReader::~FolderReader() = default;
 
-void FolderReader::read(int parent, const char *name, bool withSizes, FolderListing &listing)
+void FolderReader::read(int parent, const char *name, bool withSizes, FolderListing &listing,
+                        const ReadLimits &limits)
 {
     listing.reset();
     const int descriptor = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -64,15 +76,26 @@ void FolderReader::read(int parent, const char *name, bool withSizes, FolderList
         listing.openError = errno;
         return;
     }
-    readOpen(descriptor, false, withSizes, listing);
+    readOpen(descriptor, false, withSizes, listing, limits);
 }
 
-void FolderReader::readOpen(int descriptor, bool rewind, bool withSizes, FolderListing &listing)
+void FolderReader::readOpen(int descriptor, bool rewind, bool withSizes, FolderListing &listing,
+                            const ReadLimits &limits)
 {
     listing.reset();
     listing.descriptor = descriptor;
+    m_sleptForHelpers = 0;
     m_reader.start(descriptor, rewind);
+    if (!list(listing, limits) || (withSizes && !querySizes(listing, limits))) {
+        listing.cutShort = true;
+        listing.closeDescriptor();
+    }
+}
+
+bool FolderReader::list(FolderListing &listing, const ReadLimits &limits)
+{
     DirectoryEntry entry;
+    std::size_t entries = 0;
     while (m_reader.next(entry)) {
         if (entry.type == DT_REG)
             listing.files.append(entry.name).push_back('\0');
@@ -80,19 +103,31 @@ void FolderReader::readOpen(int descriptor, bool rewind, bool withSizes, FolderL
             listing.subfolders.append(entry.name).push_back('\0');
         else if (entry.type == DT_UNKNOWN)
             classifyUnknown(listing, entry.name.data());
+        // Counted as if every entry were a file with its size: the most it can take.
+        if (listing.files.size() + listing.subfolders.size() + ++entries * sizeof(FileSize) > limits.maxBytes
+            || (limits.cancel && limits.cancel->load(std::memory_order_relaxed)))
+            return false;
     }
     listing.listError = m_reader.error();
-    if (!withSizes)
-        return;
+    return true;
+}
+
+bool FolderReader::querySizes(FolderListing &listing, const ReadLimits &limits)
+{
     listNames(listing.files, m_names);
-    if (m_names.size() >= SharedSizes::shareFrom) {
-        m_share->query(descriptor, m_names, listing.sizes);
-    } else {
-        listing.sizes.resize(m_names.size());
-        for (std::size_t i = 0; i < m_names.size(); ++i)
-            listing.sizes[i] = queryFileSize(descriptor, m_names[i]);
-    }
     listing.sizesRead = true;
+    if (m_names.size() >= limits.shareFrom) {
+        const bool complete = m_share->query(listing.descriptor, m_names, listing.sizes, limits.cancel);
+        m_sleptForHelpers = m_share->sleptForHelpers();
+        return complete;
+    }
+    listing.sizes.resize(m_names.size());
+    for (std::size_t i = 0; i < m_names.size(); ++i) {
+        if (limits.cancel && limits.cancel->load(std::memory_order_relaxed))
+            return false;
+        listing.sizes[i] = queryFileSize(listing.descriptor, m_names[i]);
+    }
+    return true;
 }
 
 void FolderReader::classifyUnknown(FolderListing &listing, const char *name)

@@ -2,6 +2,8 @@
 
 #include "engine/DirectoryReader.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,12 +37,27 @@ struct FolderListing
     std::string subfolders;      ///< sub-folder names, each ended by a NUL
     std::vector<FileSize> sizes; ///< one per file, when sizesRead
     bool sizesRead = false;
+    bool cutShort = false;       ///< left unfinished (too large, or cancelled): of no use, the descriptor closed
     std::uint64_t serial = 0;    ///< names it as the parent of read-ahead work; set by whoever hands it over
 
     /// Empties it for the next folder; the descriptor must have been taken or closed.
     void reset();
     /// Closes the descriptor, if it still holds one.
     void closeDescriptor();
+    /// What its names and sizes take in memory.
+    std::size_t bytes() const { return files.size() + subfolders.size() + sizes.size() * sizeof(FileSize); }
+    /// Gives back memory beyond `keep` bytes of buffers; the listing must be empty.
+    void trim(std::size_t keep);
+};
+
+/// When a read gives up: a flag another thread may set, and a size past which
+/// the listing is not worth holding (the walk reads such a folder itself);
+/// and from how many files on its size queries are open to other threads.
+struct ReadLimits
+{
+    const std::atomic<bool> *cancel = nullptr;
+    std::size_t maxBytes = SIZE_MAX;
+    std::size_t shareFrom = 64; ///< fewer files are not worth opening to other threads
 };
 
 /// Reads folders into listings; one per thread, for its buffers. A large
@@ -50,11 +67,14 @@ class FolderReader final
 public:
     /// Where another thread may help with this reader's size queries.
     SharedSizes &share() { return *m_share; }
+    /// Microseconds the last read slept waiting for other threads, not for the file system.
+    std::int64_t sleptForHelpers() const { return m_sleptForHelpers; }
 
     /// Opens `name` below `parent` (no link followed) and reads it.
-    void read(int parent, const char *name, bool withSizes, FolderListing &listing);
+    void read(int parent, const char *name, bool withSizes, FolderListing &listing, const ReadLimits &limits = {});
     /// Reads an already open folder; `rewind` for a descriptor that was read before.
-    void readOpen(int descriptor, bool rewind, bool withSizes, FolderListing &listing);
+    void readOpen(int descriptor, bool rewind, bool withSizes, FolderListing &listing,
+                  const ReadLimits &limits = {});
 
     FolderReader();
     ~FolderReader();
@@ -62,9 +82,12 @@ public:
     FolderReader &operator=(const FolderReader &) = delete;
 
 private:
+    bool list(FolderListing &listing, const ReadLimits &limits);
+    bool querySizes(FolderListing &listing, const ReadLimits &limits);
     void classifyUnknown(FolderListing &listing, const char *name);
 
     DirectoryReader m_reader;
     std::vector<const char *> m_names;
+    std::int64_t m_sleptForHelpers = 0;
     std::unique_ptr<SharedSizes> m_share; // behind a pointer: its header needs this one
 };

@@ -4,36 +4,32 @@
 
 #include <algorithm>
 #include <chrono>
-#include <sched.h>
 #include <cerrno>
-#include <cstring>
+#include <sched.h>
 #include <system_error>
 
 namespace {
-// Listings read ahead that left the plan (deeper folders came first) are
-// kept for later, up to this many.
-constexpr std::size_t keptOutsidePlan = 4;
-// A short spin saves a sleep and a wake-up when the other side acts at once;
-// a long one would take processor time from the walk whenever other programs
-// want the processors too (measured: 10000 spins made a loaded run 50 % slower).
+// A short spin saves a sleep and a wake-up when the other side acts at once
+// (measured: without it a warm walk of /usr took 7 % longer); a long one would
+// take processor time from the walk whenever other programs want the
+// processors too (measured: 10000 spins made a loaded run 50 % slower).
 constexpr int spinsBeforeSleep = 100;
-// How long the walk waits for the helper's reading of the folder it needs,
-// while no reading at all ends, before it reads the folder itself.
+// While reads do not wait for a disk, a helper that ends no reading for this
+// long has lost its processor; the walk then reads the folder itself.
 constexpr std::chrono::microseconds patience{200};
 
-bool severalProcessors()
+int processors()
 {
-    // On one processor a second thread only takes turns with the walk, and its
-    // waits would spin away the walk's time.
     cpu_set_t set;
     CPU_ZERO(&set);
-    return ::sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) > 1;
+    return ::sched_getaffinity(0, sizeof set, &set) != 0 ? 2 : CPU_COUNT(&set);
 }
 } // namespace
 
 FolderPrefetcher::FolderPrefetcher()
-    : m_noHelper(!severalProcessors())
+    : m_plan([this] { return newSerial(); }), m_gauge(processors())
 {
+    m_walk.reader.share().onOpen([this] { helpWanted(m_walk.reader.share()); });
 }
 
 FolderPrefetcher::~FolderPrefetcher()
@@ -46,286 +42,290 @@ void FolderPrefetcher::stop()
     {
         const std::lock_guard lock(m_mutex);
         m_quit = true;
-        m_noHelper = true; // no new helper after this
+        m_threadLimit.store(0); // no new helper after this
+        m_plan.cancelRunning([](const ReadAheadJob &) { return true; });
         m_plans.fetch_add(1, std::memory_order_release);
     }
     m_work.notify_all();
-    if (m_helper.joinable())
-        m_helper.join();
+    m_parked.notify_all();
+    for (std::unique_ptr<Reader> &helper : m_helpers)
+        if (helper && helper->thread.joinable())
+            helper->thread.join();
     const std::lock_guard lock(m_mutex);
-    for (const std::unique_ptr<Job> &job : m_jobs)
-        job->listing.closeDescriptor();
-    m_jobs.clear();
-    m_roots.clear();
+    m_plan.clear();
 }
 
-void FolderPrefetcher::plan(const std::vector<PlannedFolder> &folders, bool withSizes)
+int FolderPrefetcher::helpers() const
+{
+    return std::min(m_gauge.helpersWanted(), m_threadLimit.load(std::memory_order_relaxed));
+}
+
+std::size_t FolderPrefetcher::shareFrom() const
+{
+    // While reads wait, a size query is mostly waiting too, and worth sharing
+    // in a smaller folder than when it is processor time.
+    constexpr std::size_t usual = ReadLimits{}.shareFrom;
+    return m_gauge.waiting() ? usual / 4 : usual;
+}
+
+std::size_t FolderPrefetcher::window() const
+{
+    const int count = helpers();
+    return count == 0 ? 0 : windowPerThread * std::size_t(count + 1);
+}
+
+void FolderPrefetcher::plan(const std::vector<PlannedFolder> &folders, std::size_t count, bool withSizes)
 {
     std::unique_lock lock(m_mutex);
-    if (m_noHelper && !m_helper.joinable())
-        return; // nobody to read ahead: the walk reads every folder itself
     m_withSizes = withSizes;
-    m_roots = folders;
-    rebuild();
-    const bool pending = firstPending() != nullptr;
-    lock.unlock();
-    wakeHelper(pending);
+    m_plan.setRoots(folders, count, window());
+    startHelpers(lock);
+    announceWork();
 }
 
-void FolderPrefetcher::rebuild()
+void FolderPrefetcher::startHelpers(std::unique_lock<std::mutex> &)
 {
-    Jobs next;
-    next.reserve(window + m_jobs.size());
-    for (const PlannedFolder &folder : m_roots)
-        emit(folder, next);
-    // Jobs left out: the ones not started are dropped, a running one must
-    // stay (its reader holds it), read ones are kept for later, a few, and
-    // always while a sub-folder of theirs is being read through them.
-    std::size_t kept = 0;
-    for (std::unique_ptr<Job> &job : m_jobs) {
-        if (!job)
-            continue;
-        const bool keep = job->state == State::Running
-                          || (job->state == State::Ready && (kept++ < keptOutsidePlan || hasRunningChild(*job, next)));
-        if (!keep) {
-            recycle(std::move(job));
-            continue;
+    for (int index = m_started.load(); index < helpers(); ++index) {
+        std::unique_ptr<Reader> &helper = m_helpers[std::size_t(index)];
+        helper = std::make_unique<Reader>();
+        helper->reader.share().onOpen([this, &sizes = helper->reader.share()] { helpWanted(sizes); });
+        try {
+            helper->thread = std::thread([this, &me = *helper, index] { helperLoop(me, index); });
+        } catch (const std::system_error &) {
+            helper.reset();
+            m_threadLimit.store(index); // the walk and the helpers so far read every folder
+            return;
         }
-        job->inPlan = false;
-        next.push_back(std::move(job));
+        m_started.store(index + 1, std::memory_order_release);
     }
-    m_jobs.swap(next);
-    m_plans.fetch_add(1, std::memory_order_release);
-}
-
-void FolderPrefetcher::emit(const PlannedFolder &folder, Jobs &plan)
-{
-    if (plan.size() >= window)
-        return;
-    const auto found = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const std::unique_ptr<Job> &job) {
-        return job && !job->abandoned && job->folder.key == folder.key;
-    });
-    Job *job = nullptr;
-    if (found == m_jobs.end()) {
-        plan.push_back(newJob(folder));
-        job = plan.back().get();
-    } else {
-        job = found->get();
-        job->inPlan = true;
-        plan.push_back(std::move(*found));
-    }
-    if (job->state != State::Ready || job->listing.descriptor < 0)
-        return;
-    // Its sub-folders come right after it, in its own order.
-    const std::string &names = job->listing.subfolders;
-    for (std::size_t at = 0; at < names.size() && plan.size() < window;) {
-        const std::size_t length = std::strlen(names.c_str() + at);
-        emit({{job->serial, at}, job->listing.descriptor, names.substr(at, length)}, plan);
-        at += length + 1;
-    }
-}
-
-bool FolderPrefetcher::hasRunningChild(const Job &job, const Jobs &next) const
-{
-    // While a plan is rebuilt, the jobs are in either list.
-    const auto isRunningChild = [&](const std::unique_ptr<Job> &other) {
-        return other && other->state == State::Running && other->folder.key.parent == job.serial;
-    };
-    return std::any_of(m_jobs.begin(), m_jobs.end(), isRunningChild)
-           || std::any_of(next.begin(), next.end(), isRunningChild);
 }
 
 bool FolderPrefetcher::take(const FolderKey &key, FolderListing &listing)
 {
     std::unique_lock lock(m_mutex);
+    m_plan.entered(key);
     for (;;) {
-        const auto found = std::find_if(m_jobs.begin(), m_jobs.end(),
-                                        [&](const std::unique_ptr<Job> &job) { return !job->abandoned && job->folder.key == key; });
-        if (found == m_jobs.end())
+        ReadAheadJob *job = m_plan.find(key);
+        if (!job)
             return false;
-        Job &job = **found;
-        if (job.state != State::Running) {
+        if (job->state != ReadAheadJob::State::Running) {
             // Out of descriptors for the moment: the caller reads it again itself.
-            const bool read = job.state == State::Ready && job.listing.openError != EMFILE
-                              && job.listing.openError != ENFILE;
+            const bool read = job->state == ReadAheadJob::State::Ready && !job->listing.cutShort
+                              && job->listing.openError != EMFILE && job->listing.openError != ENFILE;
             if (read) {
-                std::swap(listing, job.listing); // the job keeps the caller's buffers for its next use
-                listing.serial = job.serial;     // its sub-folders' read-ahead stays good
+                std::swap(listing, job->listing); // the job keeps the caller's buffers for its next use
+                listing.serial = job->serial;     // its sub-folders' read-ahead stays good
             }
-            recycle(std::move(*found));
-            m_jobs.erase(found);
+            m_plan.remove(job);
             return read;
         }
-        // The helper is reading it: read another planned folder rather than wait.
-        if (Job *other = firstPending()) {
-            runJob(*other, m_walkReader, lock);
-        } else if (!awaitBriefly(lock)) {
-            // The helper made no progress for a while: it may have lost its
-            // processor to another program. Reading the folder again is cheaper
-            // than waiting for it; its answer is dropped when it comes.
-            job.abandoned = true;
+        // A helper is reading it. While reading does not wait, the walk reads
+        // another planned folder rather than wait; while it does, one read
+        // more would hold up the walk, which the helpers are waiting for.
+        const bool readAlong = helpers() < m_gauge.processors();
+        if (ReadAheadJob *other = readAlong ? m_plan.firstPending(readyBytesAtMost, heldDescriptorsAtMost) : nullptr) {
+            runJob(*other, m_walk, lock);
+        } else if (helperStalled(*job, readAlong, lock)) {
+            // The helper made no progress for a while: it lost its processor
+            // to another program. Reading the folder again is cheaper than
+            // waiting for it; its reading stops at its next system call.
+            job->cancel.store(true, std::memory_order_relaxed);
             return false;
         }
     }
 }
 
-bool FolderPrefetcher::awaitBriefly(std::unique_lock<std::mutex> &lock)
+bool FolderPrefetcher::helperStalled(const ReadAheadJob &job, bool patient, std::unique_lock<std::mutex> &lock)
 {
-    const std::uint64_t seen = m_finished.load(std::memory_order_relaxed);
-    lock.unlock();
-    auto deadline = std::chrono::steady_clock::now() + patience;
-    while (m_finished.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < deadline) {
-        if (m_helperReader.share().help())
-            deadline = std::chrono::steady_clock::now() + patience; // the helper is at work
-        else
-            __builtin_ia32_pause();
-    }
-    lock.lock();
-    return m_finished.load(std::memory_order_relaxed) != seen;
+    const std::uint64_t finished = m_finished.load(std::memory_order_relaxed);
+    const std::uint64_t calls = m_helpCalls.load(std::memory_order_relaxed);
+    const auto changed = [&] { return m_finished.load(std::memory_order_acquire) != finished; };
+    m_awaited = &job;
+    // Only its own size queries: helping with another folder's could hold
+    // the walk up after this one is read.
+    SharedSizes *sizes = job.sizes;
+    await(m_done, lock, [sizes] { return sizes->help(); }, changed,
+          patient ? patience : std::chrono::microseconds::max());
+    m_awaited = nullptr;
+    return patient && !changed() && m_helpCalls.load(std::memory_order_relaxed) == calls
+           && job.state == ReadAheadJob::State::Running;
+}
+
+void FolderPrefetcher::read(int parent, const char *name, bool withSizes, FolderListing &listing)
+{
+    timed(m_walk, [&] { m_walk.reader.read(parent, name, withSizes, listing, {nullptr, SIZE_MAX, shareFrom()}); });
+}
+
+void FolderPrefetcher::readOpen(int descriptor, bool rewind, bool withSizes, FolderListing &listing)
+{
+    timed(m_walk, [&] {
+        m_walk.reader.readOpen(descriptor, rewind, withSizes, listing, {nullptr, SIZE_MAX, shareFrom()});
+    });
+}
+
+void FolderPrefetcher::timed(Reader &reader, const std::function<void()> &read)
+{
+    reader.probe.begin(m_gauge);
+    read();
+    if (!reader.probe.end(reader.reader.sleptForHelpers()))
+        return;
+    std::unique_lock lock(m_mutex);
+    record(reader, lock);
+}
+
+void FolderPrefetcher::record(Reader &reader, std::unique_lock<std::mutex> &lock)
+{
+    const int before = helpers();
+    m_gauge.record(reader.probe.wall(), reader.probe.waited());
+    if (helpers() <= before)
+        return;
+    // Reads began to wait: more of them in flight from now on.
+    startHelpers(lock);
+    m_parked.notify_all();
 }
 
 void FolderPrefetcher::discard()
 {
     std::unique_lock lock(m_mutex);
-    // Nothing new starts, and what is being read is awaited: it may be read
+    // Nothing new starts, and what is being read ends first: it may be read
     // through a descriptor that goes with what is dropped.
     m_paused = true;
-    while (std::any_of(m_jobs.begin(), m_jobs.end(),
-                       [](const std::unique_ptr<Job> &job) { return job->state == State::Running; }))
-        await(m_done, m_finished, lock, m_helperReader);
-    for (std::unique_ptr<Job> &job : m_jobs)
-        recycle(std::move(job));
-    m_jobs.clear();
+    awaitRunning(lock, [](const ReadAheadJob &) { return true; });
+    m_plan.clear();
     m_paused = false;
-    rebuild(); // the plan, to be read afresh
-    const bool pending = firstPending() != nullptr;
-    lock.unlock();
-    wakeHelper(pending);
+    m_plan.rebuild(); // the plan, to be read afresh
+    announceWork();
 }
 
 void FolderPrefetcher::forgetParent(std::uint64_t parent)
 {
     std::unique_lock lock(m_mutex);
-    std::erase_if(m_roots, [&](const PlannedFolder &folder) { return folder.key.parent == parent; });
-    for (;;) {
-        std::erase_if(m_jobs, [&](std::unique_ptr<Job> &job) {
-            if (job->state != State::Pending || job->folder.key.parent != parent)
-                return false;
-            recycle(std::move(job));
-            return true;
-        });
-        const bool running = std::any_of(m_jobs.begin(), m_jobs.end(), [&](const std::unique_ptr<Job> &job) {
-            return job->state == State::Running && job->folder.key.parent == parent;
-        });
-        if (!running)
-            return;
-        m_done.wait(lock);
+    m_plan.forgetParent(parent);
+    awaitRunning(lock, [&](const ReadAheadJob &job) { return job.folder.key.parent == parent; });
+}
+
+void FolderPrefetcher::awaitRunning(std::unique_lock<std::mutex> &lock,
+                                    const std::function<bool(const ReadAheadJob &)> &which)
+{
+    // Cancelled, a reading ends at its next system call.
+    while (m_plan.cancelRunning(which)) {
+        const std::uint64_t finished = m_finished.load(std::memory_order_relaxed);
+        m_awaitsAny = true;
+        await(m_done, lock, nullptr, [&] { return m_finished.load(std::memory_order_acquire) != finished; });
+        m_awaitsAny = false;
     }
 }
 
-std::unique_ptr<FolderPrefetcher::Job> FolderPrefetcher::newJob(const PlannedFolder &folder)
+void FolderPrefetcher::announceWork()
 {
-    std::unique_ptr<Job> job;
-    if (m_spare.empty()) {
-        job = std::make_unique<Job>();
-    } else {
-        job = std::move(m_spare.back());
-        m_spare.pop_back();
-    }
-    job->folder = folder;
-    job->serial = newSerial();
-    job->state = State::Pending;
-    job->inPlan = true;
-    job->abandoned = false;
-    return job;
-}
-
-void FolderPrefetcher::recycle(std::unique_ptr<Job> job)
-{
-    // Kept with their buffers, so that a walk allocates nothing per folder once under way.
-    job->listing.closeDescriptor();
-    if (m_spare.size() < window + keptOutsidePlan)
-        m_spare.push_back(std::move(job));
-}
-
-void FolderPrefetcher::wakeHelper(bool pending)
-{
-    if (pending && startHelper())
+    // Only news of something to start wakes a helper: a helper woken for
+    // nothing spins, on the processor that the walk needs.
+    if (m_paused || !m_plan.firstPending(readyBytesAtMost, heldDescriptorsAtMost))
+        return;
+    m_plans.fetch_add(1, std::memory_order_release);
+    // One each: a broadcast would wake all to find work for one.
+    const std::size_t count = std::min(m_plan.pendingCount(), std::size_t(m_sleepers));
+    for (std::size_t i = 0; i < count; ++i)
         m_work.notify_one();
 }
 
-bool FolderPrefetcher::startHelper()
+void FolderPrefetcher::helpWanted(const SharedSizes &sizes)
 {
-    const std::lock_guard lock(m_mutex);
-    if (m_helper.joinable())
-        return true;
-    if (m_noHelper)
-        return false;
-    try {
-        m_helper = std::thread([this] { helperLoop(); });
-    } catch (const std::system_error &) {
-        m_noHelper = true; // the walk reads every folder itself, as well
+    // A large folder's sizes are open for help: wake the helpers that sleep,
+    // and the walk if it waits for that folder.
+    bool walkToo = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_helpCalls.fetch_add(1, std::memory_order_release);
+        if (m_sleepers == 0)
+            return;
+        walkToo = m_awaited && m_awaited->sizes == &sizes;
     }
-    return m_helper.joinable();
+    m_work.notify_all();
+    if (walkToo)
+        m_done.notify_one();
 }
 
-void FolderPrefetcher::helperLoop()
+bool FolderPrefetcher::helpAny()
+{
+    bool helped = m_walk.reader.share().help();
+    const int started = m_started.load(std::memory_order_acquire);
+    for (int i = 0; i < started; ++i)
+        helped = m_helpers[std::size_t(i)]->reader.share().help() || helped;
+    return helped;
+}
+
+void FolderPrefetcher::helperLoop(Reader &me, int index)
 {
     std::unique_lock lock(m_mutex);
     while (!m_quit) {
-        if (Job *job = firstPending())
-            runJob(*job, m_helperReader, lock);
-        else
-            await(m_work, m_plans, lock, m_walkReader);
+        if (index >= helpers()) {
+            m_parked.wait(lock); // reads stopped waiting: fewer helpers keep the processors busy
+            continue;
+        }
+        if (ReadAheadJob *job = m_paused ? nullptr : m_plan.firstPending(readyBytesAtMost, heldDescriptorsAtMost)) {
+            runJob(*job, me, lock);
+            continue;
+        }
+        const std::uint64_t plans = m_plans.load(std::memory_order_relaxed);
+        const std::uint64_t calls = m_helpCalls.load(std::memory_order_relaxed);
+        await(m_work, lock, [this] { return helpAny(); }, [&] {
+            return m_plans.load(std::memory_order_acquire) != plans
+                   || m_helpCalls.load(std::memory_order_acquire) != calls;
+        });
     }
 }
 
-void FolderPrefetcher::await(std::condition_variable &condition, const std::atomic<std::uint64_t> &counter,
-                             std::unique_lock<std::mutex> &lock, FolderReader &partner)
+template<typename Changed>
+void FolderPrefetcher::await(std::condition_variable &condition, std::unique_lock<std::mutex> &lock,
+                             const std::function<bool()> &help, const Changed &changed,
+                             std::chrono::microseconds longest)
 {
-    const std::uint64_t seen = counter.load(std::memory_order_relaxed);
     lock.unlock();
-    for (int i = 0; i < spinsBeforeSleep && counter.load(std::memory_order_acquire) == seen; ++i) {
-        if (partner.share().help())
-            i = 0; // it may open another large folder soon
+    for (int i = 0; i < spinsBeforeSleep && !changed(); ++i) {
+        if (help && help())
+            i = 0; // another large folder may open soon
         else
             __builtin_ia32_pause();
     }
     lock.lock();
-    // Counted under the mutex: a change after this check notifies a waiter.
-    if (counter.load(std::memory_order_relaxed) == seen && !m_quit)
+    // Counted under the mutex: a change after this check notifies a sleeper.
+    if (changed() || m_quit)
+        return;
+    ++m_sleepers;
+    if (longest == std::chrono::microseconds::max())
         condition.wait(lock);
+    else
+        condition.wait_for(lock, longest);
+    --m_sleepers;
 }
 
-FolderPrefetcher::Job *FolderPrefetcher::firstPending()
-{
-    if (m_paused)
-        return nullptr;
-    for (const std::unique_ptr<Job> &job : m_jobs)
-        if (job->state == State::Pending && job->inPlan)
-            return job.get();
-    return nullptr;
-}
-
-void FolderPrefetcher::runJob(Job &job, FolderReader &reader, std::unique_lock<std::mutex> &lock)
+void FolderPrefetcher::runJob(ReadAheadJob &job, Reader &reader, std::unique_lock<std::mutex> &lock)
 {
     // A running job is neither changed nor removed by anyone else, nor is the
     // descriptor it reads through closed.
-    job.state = State::Running;
+    job.state = ReadAheadJob::State::Running;
+    job.sizes = &reader.reader.share();
     const bool withSizes = m_withSizes;
     lock.unlock();
-    reader.read(job.folder.parentDescriptor, job.folder.name.c_str(), withSizes, job.listing);
+    reader.probe.begin(m_gauge);
+    reader.reader.read(job.folder.parentDescriptor, job.folder.name.c_str(), withSizes, job.listing,
+                       {&job.cancel, listingBytesAtMost, shareFrom()});
+    const bool wasTimed = reader.probe.end(reader.reader.sleptForHelpers());
+    FolderListing &read = job.listing;
+    if (read.subfolders.empty() && (read.sizesRead || read.files.empty()))
+        read.closeDescriptor(); // nothing will be read through it: the walk need not hold it
     lock.lock();
-    job.state = State::Ready;
-    if (job.abandoned) {
-        const auto found = std::find_if(m_jobs.begin(), m_jobs.end(),
-                                        [&](const std::unique_ptr<Job> &held) { return held.get() == &job; });
-        recycle(std::move(*found));
-        m_jobs.erase(found);
-    } else if (job.inPlan && !job.listing.subfolders.empty())
-        rebuild(); // its sub-folders join the plan
+    if (wasTimed)
+        record(reader, lock);
+    job.state = ReadAheadJob::State::Ready;
+    if (job.cancel.load(std::memory_order_relaxed)) {
+        m_plan.remove(&job);
+    } else if (job.inPlan && job.listing.descriptor >= 0 && !job.listing.subfolders.empty()) {
+        m_plan.rebuild(); // its sub-folders join the plan
+        announceWork();
+    }
     m_finished.fetch_add(1, std::memory_order_release);
-    m_done.notify_all();
-    if (&reader == &m_walkReader && firstPending())
-        m_work.notify_one();
+    if (m_awaitsAny || m_awaited == &job)
+        m_done.notify_one(); // only the walk sleeps there
 }

@@ -1,118 +1,129 @@
 #pragma once
 
 #include "engine/FolderListing.h"
+#include "engine/ReadAheadPlan.h"
+#include "engine/ReadWaitGauge.h"
 
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <thread>
 #include <vector>
 
-/// Names one sub-folder of the walk: the serial number of its parent's frame
-/// and the place of its name in the parent's list of sub-folders.
-struct FolderKey
-{
-    std::uint64_t parent = 0;
-    std::size_t offset = 0;
-    bool operator==(const FolderKey &) const = default;
-};
-
-/// A sub-folder the walk will enter soon, and the open parent to read it from.
-struct PlannedFolder
-{
-    FolderKey key;
-    int parentDescriptor = -1;
-    std::string name;
-};
-
-/// Reads the folders that a walk will enter next on a helper thread, while
-/// the walk itself tests files and reads folders too. Reading a folder (open,
-/// list, one size query per file) is the whole cost of a walk, and folders
-/// read in parallel scale with the processors where the files of one folder
-/// shared between threads do not. The walk still takes every listing in its
-/// own order and does all testing, reporting and yielding itself. A thread
-/// that would wait helps with the other's size queries of a large folder.
+/// Reads the folders that a walk will enter next on a few helper threads,
+/// while the walk itself tests files and reads folders too. Reading a folder
+/// (open, list, one size query per file) is the whole cost of a walk: from a
+/// warm cache it is processor time, and one thread per processor is best;
+/// from a cold disk or a network share it is mostly waiting, and more reads
+/// in flight are answered together. A gauge of how long reads wait sets the
+/// number of helpers in between (on one processor with a warm cache, none).
+/// The walk still takes every listing in its own order and does all testing,
+/// reporting and yielding itself. Threads that would wait help with the size
+/// queries of a large folder; with nothing to do they sleep.
 ///
-/// The plan is the walk's next sub-folders in its order; a folder read ahead
-/// brings its own sub-folders into the plan right after it, so that a deep,
-/// narrow tree gives as much to read ahead as a wide one. Only the first
-/// `window` folders of the plan are read ahead, so memory and descriptors
-/// stay bounded whatever the tree. On a single processor there is no helper.
+/// Bounds, whatever the tree: at most `maxWindow` folders are planned ahead;
+/// a listing read ahead is given up past `listingBytesAtMost` (the walk reads
+/// such a folder itself); no new one starts while those read take
+/// `readyBytesAtMost` or hold `heldDescriptorsAtMost` descriptors. A folder
+/// read ahead with nothing left to read through it gives its descriptor back.
 class FolderPrefetcher final
 {
 public:
+    /// Helper threads besides the walk's, at most.
+    static constexpr int maxHelpers = ReadWaitGauge::maxHelpers;
+    /// Folders planned ahead per thread reading: enough that none runs dry.
+    static constexpr std::size_t windowPerThread = 8;
+    /// Folders planned ahead at most.
+    static constexpr std::size_t maxWindow = windowPerThread * (maxHelpers + 1);
+    /// A folder read ahead whose listing would take more is left to the walk.
+    static constexpr std::size_t listingBytesAtMost = 2 * 1024 * 1024;
+    /// Listings read ahead and not yet taken hold at most this much when another one starts.
+    static constexpr std::size_t readyBytesAtMost = 16 * 1024 * 1024;
+    /// Descriptors held by folders read ahead or being read, at most.
+    static constexpr std::size_t heldDescriptorsAtMost = 64;
+    /// Those held by folders read ahead, and one per thread helping with a large folder's sizes.
+    static constexpr std::size_t descriptorsAtMost = heldDescriptorsAtMost + maxHelpers + 1;
+
     FolderPrefetcher();
     ~FolderPrefetcher();
     FolderPrefetcher(const FolderPrefetcher &) = delete;
     FolderPrefetcher &operator=(const FolderPrefetcher &) = delete;
 
-    /// The sub-folders of the walk's open folders that it will enter next, in
-    /// the order it will enter them. Planned folders not yet started are replaced.
-    void plan(const std::vector<PlannedFolder> &folders, bool withSizes);
+    /// How many folders the walk should plan ahead now; 0 when nobody reads ahead.
+    std::size_t window() const;
+    /// The sub-folders of the walk's open folders that it will enter next (the
+    /// first `count` of `folders`), in the order it will enter them. Planned
+    /// folders not yet started are replaced.
+    void plan(const std::vector<PlannedFolder> &folders, std::size_t count, bool withSizes);
     /// Hands over the listing of `key` if it was read ahead, waiting while it
     /// is being read (and reading another planned folder meanwhile, or giving
     /// up on a helper that stalls). False when the caller must read it itself.
     bool take(const FolderKey &key, FolderListing &listing);
     /// A serial number for a folder the walk read itself.
     std::uint64_t newSerial() { return ++m_serials; }
-    /// The reader for the walk's own thread; the helper has another.
-    FolderReader &reader() { return m_walkReader; }
+    /// The walk reads a folder itself, timed like the helpers' reads.
+    void read(int parent, const char *name, bool withSizes, FolderListing &listing);
+    /// The walk reads an already open folder itself; `rewind` for one read before.
+    void readOpen(int descriptor, bool rewind, bool withSizes, FolderListing &listing);
     /// Drops everything read so far: other code ran and may have changed the folders.
     void discard();
     /// The walk is about to close this parent's descriptor: nothing may read through it afterwards.
     void forgetParent(std::uint64_t parent);
-    /// Ends the helper thread and drops everything read.
+    /// Ends the helper threads and drops everything read.
     void stop();
 
-    /// At most this many folders are planned ahead.
-    static constexpr std::size_t window = 8;
-
 private:
-    enum class State { Pending, Running, Ready };
-    struct Job
+    struct Reader
     {
-        PlannedFolder folder;
-        std::uint64_t serial = 0; ///< the parent serial of its own sub-folders
-        State state = State::Pending;
-        bool inPlan = true;
-        bool abandoned = false; ///< the walk read it itself: drop it when done
-        FolderListing listing;
+        FolderReader reader;
+        ReadWaitGauge::Probe probe;
+        std::thread thread;
     };
-    using Jobs = std::vector<std::unique_ptr<Job>>;
 
-    void rebuild();
-    void emit(const PlannedFolder &folder, Jobs &plan);
-    bool hasRunningChild(const Job &job, const Jobs &next) const;
-    std::unique_ptr<Job> newJob(const PlannedFolder &folder);
-    void recycle(std::unique_ptr<Job> job);
-    void wakeHelper(bool pending);
-    bool startHelper();
-    void helperLoop();
-    Job *firstPending();
-    void runJob(Job &job, FolderReader &reader, std::unique_lock<std::mutex> &lock);
-    bool awaitBriefly(std::unique_lock<std::mutex> &lock);
-    void await(std::condition_variable &condition, const std::atomic<std::uint64_t> &counter,
-               std::unique_lock<std::mutex> &lock, FolderReader &partner);
+    int helpers() const;
+    std::size_t shareFrom() const;
+    void startHelpers(std::unique_lock<std::mutex> &lock);
+    void helperLoop(Reader &me, int index);
+    void runJob(ReadAheadJob &job, Reader &reader, std::unique_lock<std::mutex> &lock);
+    void timed(Reader &reader, const std::function<void()> &read);
+    void record(Reader &reader, std::unique_lock<std::mutex> &lock);
+    void announceWork();
+    void helpWanted(const SharedSizes &sizes);
+    bool helpAny();
+    /// Waits for the helper reading `job`; true when, `patient`, it ended no reading meanwhile.
+    bool helperStalled(const ReadAheadJob &job, bool patient, std::unique_lock<std::mutex> &lock);
+    /// Spins a little, doing `help` meanwhile, then sleeps on `condition` until `changed`.
+    template<typename Changed>
+    void await(std::condition_variable &condition, std::unique_lock<std::mutex> &lock,
+               const std::function<bool()> &help, const Changed &changed,
+               std::chrono::microseconds longest = std::chrono::microseconds::max());
+    void awaitRunning(std::unique_lock<std::mutex> &lock, const std::function<bool(const ReadAheadJob &)> &which);
 
     std::mutex m_mutex;
-    std::condition_variable m_work;   ///< the helper waits here for pending jobs
-    std::condition_variable m_done;   ///< the walk waits here for running jobs
-    std::vector<PlannedFolder> m_roots; ///< the walk's latest plan
-    Jobs m_jobs;                      ///< the plan's jobs in order, then the ones read but no longer planned
-    Jobs m_spare;                     ///< finished jobs, for reuse
+    std::condition_variable m_work;   ///< idle helpers sleep here
+    std::condition_variable m_parked; ///< helpers beyond the number wanted sleep here
+    std::condition_variable m_done;   ///< the walk sleeps here while it waits for a reading
     // Counted under the mutex and read without it, to spin on before sleeping.
-    std::atomic<std::uint64_t> m_plans{0};    ///< plans made
-    std::atomic<std::uint64_t> m_finished{0}; ///< readings ended
+    std::atomic<std::uint64_t> m_plans{0};     ///< plans with something to start, quitting
+    std::atomic<std::uint64_t> m_finished{0};  ///< readings ended
+    std::atomic<std::uint64_t> m_helpCalls{0}; ///< large folders opened for help
     std::atomic<std::uint64_t> m_serials{0};
+    std::atomic<int> m_threadLimit{maxHelpers}; ///< lowered when no thread can be started
+    ReadAheadPlan m_plan;
+    ReadWaitGauge m_gauge;
     bool m_withSizes = true;
-    bool m_paused = false;            ///< while what was read is dropped, nothing new starts
+    bool m_paused = false;   ///< while what was read is dropped, nothing new starts
     bool m_quit = false;
-    bool m_noHelper = false;
-    FolderReader m_walkReader;
-    FolderReader m_helperReader;
-    std::thread m_helper;
+    int m_sleepers = 0;      ///< threads asleep on m_work or m_done
+    const ReadAheadJob *m_awaited = nullptr; ///< the walk waits for this one to be read
+    bool m_awaitsAny = false;                ///< the walk waits for whatever is read to end
+    Reader m_walk;           ///< the walk's own reader
+    std::array<std::unique_ptr<Reader>, maxHelpers> m_helpers;
+    std::atomic<int> m_started{0}; ///< m_helpers below this are set and running
 };

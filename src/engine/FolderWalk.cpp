@@ -13,9 +13,6 @@
 
 namespace {
 
-// Descriptors the frames may hold at once; shallower ancestors are reopened on
-// demand. With the folders read ahead, a walk holds fewer than 80.
-constexpr std::size_t MaxOpenFrames = 48;
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 QString reasonText(int error)
@@ -55,7 +52,7 @@ QList<SkippedFolder> FolderWalk::run()
     top.pathLength = m_path.size();
     showProgress();
     // The top folder's descriptor belongs to the caller and may have been read before.
-    m_prefetch.reader().readOpen(top.descriptor, true, sizesWanted(), m_listing);
+    m_prefetch.readOpen(top.descriptor, true, sizesWanted(), m_listing);
     top.subfolders.swap(m_listing.subfolders);
     m_listing.descriptor = -1;
     planAhead();
@@ -110,11 +107,11 @@ bool FolderWalk::readSubfolder(const FolderKey &key, const std::string &name, QS
     if (!m_prefetch.take(key, m_listing)) {
         if (!reopen(parent, reason))
             return false;
-        m_prefetch.reader().read(m_frames[parent].descriptor, name.c_str(), sizesWanted(), m_listing);
+        m_prefetch.read(m_frames[parent].descriptor, name.c_str(), sizesWanted(), m_listing);
         m_listing.serial = m_prefetch.newSerial();
     }
-    if (m_listing.descriptor >= 0)
-        return true;
+    if (m_listing.openError == 0)
+        return true; // a folder read ahead with nothing left to read through may come closed
     reason = cannotOpen(m_listing.openError);
     return false;
 }
@@ -130,6 +127,8 @@ void FolderWalk::pushFrame(std::size_t depth)
     frame.pathLength = m_path.size();
     frame.subfolders.swap(m_listing.subfolders); // the buffers go round: no allocation per folder
     frame.nextSubfolder = 0;
+    if (frame.descriptor < 0)
+        return;
     ++m_openCount;
     if (depth < m_lowestOpen)
         m_lowestOpen = depth;
@@ -138,23 +137,29 @@ void FolderWalk::pushFrame(std::size_t depth)
 
 void FolderWalk::planAhead()
 {
-    // The sub-folders still to enter, deepest frame first: the order the walk will take them in.
-    m_plan.clear();
-    if (!m_includeSubfolders)
-        return;
-    for (std::size_t depth = m_depth + 1; depth-- > 0 && m_plan.size() < FolderPrefetcher::window;) {
+    // The sub-folders still to enter, deepest frame first: the order the walk
+    // will take them in. The entries are reused: no allocation per folder.
+    std::size_t planned = 0;
+    const std::size_t window = m_includeSubfolders ? m_prefetch.window() : 0;
+    for (std::size_t depth = m_depth + 1; depth-- > 0 && planned < window;) {
         const Frame &frame = m_frames[depth];
+        if (frame.nextSubfolder >= frame.subfolders.size())
+            continue; // nothing left to enter here
         if (frame.descriptor < 0)
             break; // far off: its descriptor was given up
-        for (std::size_t at = frame.nextSubfolder;
-             at < frame.subfolders.size() && m_plan.size() < FolderPrefetcher::window;) {
+        for (std::size_t at = frame.nextSubfolder; at < frame.subfolders.size() && planned < window;) {
             const char *name = frame.subfolders.c_str() + at;
             const std::size_t length = std::strlen(name);
-            m_plan.push_back({{frame.serial, at}, frame.descriptor, std::string(name, length)});
+            if (planned == m_plan.size())
+                m_plan.emplace_back();
+            PlannedFolder &next = m_plan[planned++];
+            next.key = {frame.serial, at};
+            next.parentDescriptor = frame.descriptor;
+            next.name.assign(name, length);
             at += length + 1;
         }
     }
-    m_prefetch.plan(m_plan, sizesWanted());
+    m_prefetch.plan(m_plan, planned, sizesWanted());
 }
 
 void FolderWalk::useListing(std::size_t depth)
@@ -250,7 +255,7 @@ void FolderWalk::closeFrame(std::size_t depth)
 void FolderWalk::limitDescriptors(std::size_t keepFrom)
 {
     // The shallowest frames are needed last, so they give up their descriptor first.
-    while (m_openCount > MaxOpenFrames && m_lowestOpen < keepFrom) {
+    while (m_openCount > maxOpenFrames && m_lowestOpen < keepFrom) {
         rememberIdentity(m_lowestOpen);
         closeFrame(m_lowestOpen);
         ++m_lowestOpen;

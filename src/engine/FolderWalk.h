@@ -17,9 +17,9 @@
 /// frames keep their descriptor open, the others are reopened from their
 /// nearest open ancestor when a sub-folder of theirs is entered, so that a tree
 /// of any depth runs out of neither stack nor descriptors. The next few
-/// sub-folders to enter are read ahead on a helper thread; the walk takes
+/// sub-folders to enter are read ahead on helper threads; the walk takes
 /// their listings in its own order, and whatever it reports, tests or yields
-/// happens here, in the same order as without it.
+/// happens here, in the same order as without them.
 class FolderWalk final
 {
 public:
@@ -33,6 +33,12 @@ public:
     QList<SkippedFolder> run();
     /// The folders skipped so far, also after run() threw.
     const QList<SkippedFolder> &skipped() const { return m_skipped; }
+
+    /// Descriptors the frames below the top folder may hold at once; shallower ones are reopened on demand.
+    static constexpr std::size_t maxOpenFrames = 48;
+    /// Descriptors a walk holds at once besides the top folder's: the frames,
+    /// the listing in hand and the read-ahead.
+    static constexpr std::size_t descriptorsAtMost = maxOpenFrames + 1 + FolderPrefetcher::descriptorsAtMost;
 
 private:
     struct Frame

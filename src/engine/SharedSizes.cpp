@@ -1,27 +1,46 @@
 #include "engine/SharedSizes.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
-// Names taken at once: few enough that both sides end together.
+// Names taken at once: few enough that all sides end together.
 constexpr std::size_t chunk = 8;
+// Helpers are usually at their last chunk when the query ends; past this
+// many checks, the reader sleeps until they leave.
+constexpr int spinsBeforeSleep = 100;
 } // namespace
 
-void SharedSizes::query(int directory, const std::vector<const char *> &names, std::vector<FileSize> &sizes)
+bool SharedSizes::query(int directory, const std::vector<const char *> &names, std::vector<FileSize> &sizes,
+                        const std::atomic<bool> *cancel)
 {
     sizes.resize(names.size());
     m_directory = directory;
     m_names = &names;
     m_sizes = sizes.data();
+    m_cancel = cancel;
     m_next.store(0, std::memory_order_relaxed);
     m_open.store(true);
-    claim(directory);
+    if (m_onOpen)
+        m_onOpen();
+    for (std::size_t from = take(); from < names.size(); from = take())
+        queryChunk(directory, from);
     // Sequentially consistent with help(): either a helper sees the query
     // closed, or this sees it counted and waits for it.
     m_open.store(false);
-    while (m_helpers.load() != 0)
+    for (int spins = 0; spins < spinsBeforeSleep && m_helpers.load() != 0; ++spins)
         __builtin_ia32_pause();
+    m_slept = 0;
+    if (m_helpers.load() != 0) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int inside = m_helpers.load(); inside != 0; inside = m_helpers.load())
+            m_helpers.wait(inside); // a helper may be waiting for the disk
+        m_slept = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    }
+    return !(cancel && cancel->load(std::memory_order_relaxed));
 }
 
 bool SharedSizes::help()
@@ -29,27 +48,33 @@ bool SharedSizes::help()
     if (!m_open.load(std::memory_order_relaxed))
         return false;
     m_helpers.fetch_add(1);
-    if (!m_open.load()) {
-        m_helpers.fetch_sub(1);
-        return false;
+    std::size_t from = 0;
+    const bool joined = m_open.load() && (from = take()) < m_names->size();
+    if (joined) {
+        // A descriptor of its own only when there is something to do with it.
+        const int own = ::openat(m_directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int directory = own >= 0 ? own : m_directory;
+        do
+            queryChunk(directory, from);
+        while ((from = take()) < m_names->size());
+        if (own >= 0)
+            ::close(own);
     }
-    const int own = ::openat(m_directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    claim(own >= 0 ? own : m_directory);
-    if (own >= 0)
-        ::close(own);
     m_helpers.fetch_sub(1);
-    return true;
+    m_helpers.notify_all();
+    return joined;
 }
 
-void SharedSizes::claim(int directory)
+std::size_t SharedSizes::take()
 {
-    const std::vector<const char *> &names = *m_names;
-    for (;;) {
-        const std::size_t from = m_next.fetch_add(chunk, std::memory_order_relaxed);
-        if (from >= names.size())
-            return;
-        const std::size_t to = std::min(names.size(), from + chunk);
-        for (std::size_t i = from; i < to; ++i)
-            m_sizes[i] = queryFileSize(directory, names[i]);
-    }
+    if (m_cancel && m_cancel->load(std::memory_order_relaxed))
+        return SIZE_MAX;
+    return m_next.fetch_add(chunk, std::memory_order_relaxed);
+}
+
+void SharedSizes::queryChunk(int directory, std::size_t from)
+{
+    const std::size_t to = std::min(m_names->size(), from + chunk);
+    for (std::size_t i = from; i < to; ++i)
+        m_sizes[i] = queryFileSize(directory, (*m_names)[i]);
 }

@@ -4,27 +4,37 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
-/// The size queries of one large folder, open for another thread to take
-/// part in while it would otherwise wait. The folder's reader queries too,
-/// and returns only when every answer is in. A helper queries through a
+/// The size queries of one large folder, open for other threads to take part
+/// in while they would otherwise wait. The folder's reader queries too, and
+/// returns only when every answer is in. A helper queries through a
 /// descriptor of its own: sharing one makes the kernel's reference count on
 /// it the bottleneck.
 class SharedSizes final
 {
 public:
-    /// Folders with fewer files than this are not worth opening to a helper.
-    static constexpr std::size_t shareFrom = 64;
-
-    /// Fills sizes[i] for names[i], relative to `directory`.
-    void query(int directory, const std::vector<const char *> &names, std::vector<FileSize> &sizes);
+    /// Called when a query opens, so that sleeping helpers can be woken.
+    void onOpen(std::function<void()> call) { m_onOpen = std::move(call); }
+    /// Fills sizes[i] for names[i], relative to `directory`; false when `cancel`
+    /// was set meanwhile and some sizes were left out.
+    bool query(int directory, const std::vector<const char *> &names, std::vector<FileSize> &sizes,
+               const std::atomic<bool> *cancel);
     /// Takes part in a query under way; false when none was.
     bool help();
+    /// Microseconds the last query slept until its helpers left: waiting that is not the file system's.
+    std::int64_t sleptForHelpers() const { return m_slept; }
+    /// Whether a query is open for help.
+    bool open() const { return m_open.load(std::memory_order_relaxed); }
 
 private:
-    void claim(int directory);
+    /// The first of the next names to query; past the end when none are left or the query was cancelled.
+    std::size_t take();
+    void queryChunk(int directory, std::size_t from);
 
+    std::function<void()> m_onOpen;
     std::atomic<bool> m_open{false};
     std::atomic<int> m_helpers{0};
     std::atomic<std::size_t> m_next{0};
@@ -32,4 +42,6 @@ private:
     int m_directory = -1;
     const std::vector<const char *> *m_names = nullptr;
     FileSize *m_sizes = nullptr;
+    const std::atomic<bool> *m_cancel = nullptr;
+    std::int64_t m_slept = 0;
 };

@@ -1,8 +1,11 @@
-// The walk reads the next folders ahead on a helper thread. Whatever the
-// tree's shape, what the ports see must be exactly the plain walk's, changes
-// made while other code ran at a yield must be seen, and no descriptor may
-// outlive the walk however it ends.
+// The walk reads the next folders ahead on helper threads. Whatever the
+// tree's shape and however many helpers finish in whatever order, what the
+// ports see must be exactly the plain walk's, changes made while other code
+// ran at a yield must be seen, descriptors stay within their bound during the
+// walk, and none may outlive it however it ends.
 #include "base/Failure.h"
+#include "engine/FolderWalk.h"
+#include "engine/ReadWaitGauge.h"
 #include "engine/SearchFolder.h"
 #include "PlainWalk.h"
 #include "RecordingPorts.h"
@@ -33,6 +36,30 @@ qsizetype openDescriptors()
     return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
 }
 
+/// A chain of `levels` folders, each with a sibling holding one file.
+int makeChainWithSiblings(const QByteArray &root, int levels)
+{
+    QByteArray folder = root;
+    for (int level = 0; level < levels; ++level) {
+        makeFolder(folder + "/side");
+        makeFile(folder + "/side/s", level * 100);
+        folder += "/deep";
+        makeFolder(folder);
+    }
+    return levels;
+}
+
+/// Fixes the number of helper threads while it lives: on a warm cache the
+/// walk would start as many as there are processors besides its own.
+class FixedHelpers final
+{
+public:
+    explicit FixedHelpers(int helpers) { ReadWaitGauge::fixHelpers(helpers); }
+    ~FixedHelpers() { ReadWaitGauge::fixHelpers(-1); }
+    FixedHelpers(const FixedHelpers &) = delete;
+    FixedHelpers &operator=(const FixedHelpers &) = delete;
+};
+
 } // namespace
 
 class FolderReadAheadTest final : public QObject
@@ -46,6 +73,8 @@ private slots:
     void changesMadeWhileOthersRanAreSeen();
     void noDescriptorOutlivesTheWalk_data();
     void noDescriptorOutlivesTheWalk();
+    void descriptorsStayBounded();
+    void folderTooLargeToHoldIsReadByTheWalk();
 
 private:
     QList<SkippedFolder> search(RecordingPorts &ports);
@@ -86,14 +115,7 @@ void FolderReadAheadTest::eventsAreThePlainWalks()
     QFETCH(int, files);
     if (fanout == 2) {
         // 2^60 folders is too many: the siblings get no sub-folders of their own.
-        QByteArray folder = m_root;
-        for (int level = 0; level < levels; ++level) {
-            makeFolder(folder + "/side");
-            makeFile(folder + "/side/s", level * 100);
-            folder += "/deep";
-            makeFolder(folder);
-        }
-        files = levels;
+        files = makeChainWithSiblings(m_root, levels);
     } else {
         files = makeTree(m_root, levels, fanout, files);
     }
@@ -101,6 +123,8 @@ void FolderReadAheadTest::eventsAreThePlainWalks()
     const SizeCriterion criterion{SizeMode::Between, "Bytes", "1000", "3000"};
     expectedWalk(m_root, expected, makeSizeTest(criterion, QLocale::c()));
     for (int round = 0; round < 4; ++round) { // the threads' timing differs from run to run
+        // As many helpers as reads waiting on a disk would bring: they finish in any order.
+        const FixedHelpers helpers(round < 2 ? -1 : ReadWaitGauge::maxHelpers);
         RecordingPorts ports;
         ports.current = criterion;
         if (round % 2 == 1)
@@ -148,6 +172,7 @@ void FolderReadAheadTest::noDescriptorOutlivesTheWalk()
     QFETCH(QString, ending);
     makeTree(m_root, 3, 5, 4);
     const qsizetype before = openDescriptors();
+    const FixedHelpers helpers(ReadWaitGauge::maxHelpers); // all of them busy when it ends
     RecordingPorts ports;
     if (ending == "stopped")
         ports.stopAtYield = 20;
@@ -165,6 +190,47 @@ void FolderReadAheadTest::noDescriptorOutlivesTheWalk()
         QCOMPARE(ending, QStringLiteral("failed"));
     }
     QCOMPARE(openDescriptors(), before);
+}
+
+void FolderReadAheadTest::descriptorsStayBounded()
+{
+    // Far more levels than frames keep their descriptor, each level a folder
+    // that keeps its own while read ahead, for the sub-folder below it.
+    makeChainWithSiblings(m_root, 150);
+    const FixedHelpers helpers(ReadWaitGauge::maxHelpers);
+    const OpenedFolder opened = openFolder(m_root);
+    const qsizetype before = openDescriptors();
+    qsizetype most = 0;
+    RecordingPorts ports;
+    ports.othersRunInYield = false; // so that the read-ahead runs on
+    ports.onYield = [&](int) { most = std::max(most, openDescriptors() - before); };
+    QVERIFY(SearchFolder(opened, true, ports, ports, ports, ports).isEmpty());
+    QVERIFY2(most <= qsizetype(FolderWalk::descriptorsAtMost), QByteArray::number(most).constData());
+}
+
+void FolderReadAheadTest::folderTooLargeToHoldIsReadByTheWalk()
+{
+    // Long names fill a listing soon: this one is larger than a folder read
+    // ahead may grow, so the helper gives it up and the walk reads it whole.
+    makeFolder(m_root + "/a");
+    makeFolder(m_root + "/large");
+    const QByteArray stem(240, 'n');
+    const int count = int(FolderPrefetcher::listingBytesAtMost / (stem.size() + 8 + sizeof(FileSize))) + 100;
+    for (int i = 0; i < count; ++i)
+        makeFile(m_root + "/large/" + stem + QByteArray::number(i), i % 3000);
+    QStringList expected;
+    const SizeCriterion criterion{SizeMode::Between, "Bytes", "1000", "2000"};
+    expectedWalk(m_root, expected, makeSizeTest(criterion, QLocale::c()));
+    const FixedHelpers helpers(ReadWaitGauge::maxHelpers);
+    RecordingPorts ports;
+    ports.current = criterion;
+    ports.othersRunInYield = false;
+    ports.onYield = [](int number) {
+        if (number == 1)
+            QThread::msleep(100); // time enough for the helpers to take up both folders
+    };
+    QVERIFY(search(ports).isEmpty());
+    QCOMPARE(ports.events, expected);
 }
 
 QTEST_GUILESS_MAIN(FolderReadAheadTest)

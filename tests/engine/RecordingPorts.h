@@ -36,7 +36,7 @@ public:
         if (!onYield)
             return false;   // nothing else ran, so what the walk read ahead stays good
         onYield(yields);
-        return true;
+        return othersRunInYield;
     }
     bool stopRequested() const override
     {
@@ -47,6 +47,7 @@ public:
     SizeCriterion current{SizeMode::GreaterThan, QStringLiteral("Bytes"), QStringLiteral("-1"), QString()};
     std::function<void(const QString &)> onProgress;   ///< when set, progress lines go here only
     std::function<void(int)> onYield;   ///< runs inside every yield, with the yield's number
+    bool othersRunInYield = true;       ///< whether a yield with onYield tells the walk that other code ran
     int stopAtYield = 0;                ///< the stop flag is set from this yield on (0: never)
     int yields = 0;
     int criterionCalls = 0;
