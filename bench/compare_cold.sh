@@ -24,6 +24,11 @@ if [ "$(id -u)" != 0 ]; then
     exit 1
 fi
 
+if [ -n "$previous" ] && [ ! -x "$previous" ]; then
+    echo "compare_cold.sh: $previous is not a program" >&2
+    exit 2
+fi
+
 names="dunmarrow find"
 command -v fdfind > /dev/null && names="$names fd-j8"
 [ -n "$previous" ] && names="$names previous"
