@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Keeps the source tree shaped as ARCHITECTURE.md draws it:
-#  - every include of our own headers names its folder ("engine/SizeUnit.h")
-#    and points to the same floor or one beneath it, never up;
+#  - every include of our own headers, in quotes or in angle brackets, names
+#    its folder ("engine/SizeUnit.h") and points to the same floor or one
+#    beneath it, never up; every project library a CMakeLists.txt links
+#    (target_link_libraries, or LIBS of a test) is of the same floor or beneath;
+#  - tests/<floor>/ keeps the floors of src/<floor>/; a test may also include,
+#    unqualified, a header beside it or one of tests/support, and the .moc of
+#    its own file;
 #  - each folder under src/ builds exactly one library or program;
 #  - no code line names a control by its layout name (PushButton17, Text2,
 #    Combo3, ...) or by a number (pushButton(17), text(2)): those names live on
@@ -10,16 +15,34 @@
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
-# The folders each floor may include, itself among them.
-declare -A allowed=(
-  [base]="base"
-  [engine]="base engine"
-  [results]="base engine results"
-  [actions]="base engine results actions"
-  [window]="base engine results actions window"
-  [cli]="base engine cli"
-  [app]="base engine results actions window app"
-)
+# Each floor with the floors right beneath it; a floor reaches itself and all
+# that lies beneath, however deep. A new floor is one more line, and the floors
+# that use it name it: a settings floor on Qt Core would be "settings: base",
+# and window's line would become "window: actions settings".
+# support is tests/support: fakes of the ground floor's interfaces, which the
+# tests of every floor may use and no code under src/ may.
+floorTable='
+base:
+engine: base
+results: engine
+actions: results
+window: actions
+cli: engine
+app: window
+support: base
+'
+declare -A beneath reach
+while IFS=: read -r floor under; do
+  [ -n "$floor" ] && beneath[$floor]=$under
+done <<<"$floorTable"
+for floor in "${!beneath[@]}"; do
+  todo=$floor
+  while read -r next todo <<<"$todo" && [ -n "$next" ]; do
+    [[ " ${reach[$floor]-} " == *" $next "* ]] && continue
+    reach[$floor]+=" $next"
+    todo+=" ${beneath[$next]}"
+  done
+done
 
 breaches=0
 breach() {
@@ -27,44 +50,105 @@ breach() {
   breaches=$((breaches + 1))
 }
 
-for dir in src/*/; do
+# The floor folders that hold files (a folder left empty by a move does not count).
+folders=()
+for dir in src/*/ tests/*/; do
   dir=${dir%/}
-  floor=$(basename "$dir")
-  [ -n "$(find "$dir" -type f -print -quit)" ] || continue # left behind empty by a move
-  if [ -z "${allowed[$floor]+set}" ]; then
+  [ -n "$(find "$dir" -type f -print -quit)" ] || continue
+  floor=${dir#*/}
+  if [ -z "${beneath[$floor]+set}" ] || [ "$dir" = src/support ]; then
     breach "$dir: a folder that no floor of the layout names"
-    continue
+  else
+    folders+=("$dir")
   fi
+done
+
+# What a file in folder $1 may reach: its floor's reach, and for a test also tests/support.
+reachOf() {
+  REPLY=${reach[${1#*/}]}
+  [[ $1 == tests/* ]] && REPLY+=" support"
+  return 0
+}
+
+for dir in "${folders[@]}"; do
+  [[ $dir == src/* ]] || continue
   targets=$(grep -cE '^\s*add_(library|executable)\(' "$dir/CMakeLists.txt" || true)
   [ "$targets" = 1 ] || breach "$dir/CMakeLists.txt: builds $targets targets instead of one"
   if grep -qE '^\s*target_sources\(' "$dir/CMakeLists.txt"; then
     breach "$dir/CMakeLists.txt: adds sources to a target of another folder"
   fi
-  while IFS=: read -r file line header; do
-    target=${header%%/*}
-    if [ "$target" = "$header" ]; then
-      breach "$file:$line: \"$header\" names no folder"
-    elif [[ " ${allowed[$floor]} " != *" $target "* ]]; then
-      breach "$file:$line: $floor includes \"$header\", a floor it may not reach"
-    elif [ ! -f "src/$header" ] && [ ! -f "src/$header.in" ]; then # .in: made by the build
-      breach "$file:$line: \"$header\" does not exist"
-    fi
-  done < <(grep -rnoE '^\s*#\s*include\s+"[^"]+"' --include='*.h' --include='*.cpp' "$dir" \
-             | sed -E 's/:\s*#\s*include\s+"([^"]+)"$/:\1/')
 done
 
+# Includes, as file:line:<form><header> with form " or <.
+while IFS=: read -r file line header; do
+  form=${header:0:1} header=${header:1}
+  dir=${file%/*}
+  reachOf "$dir"
+  target=${header%%/*}
+  if [ "$target" = "$header" ]; then
+    # Unqualified: a system header in angle brackets; in quotes only a test's
+    # neighbour, a support header or its own .moc.
+    [ "$form" = '"' ] || continue
+    if [[ $dir == src/* ]]; then
+      breach "$file:$line: \"$header\" names no folder"
+    elif [ ! -f "$dir/$header" ] && [ ! -f "tests/support/$header" ] && [[ $header != *.moc ]]; then
+      breach "$file:$line: \"$header\" is neither beside it nor in tests/support"
+    fi
+  elif [ "$form" = '<' ] && [ -z "${beneath[$target]+set}" ]; then
+    continue # <sys/stat.h>, <QtCore/QString>: not ours
+  elif [[ " $REPLY " != *" $target "* ]]; then
+    breach "$file:$line: ${dir#*/} includes $form$header${form/</>}, a floor it may not reach"
+  elif [ ! -f "src/$header" ] && [ ! -f "src/$header.in" ] && [ ! -f "tests/$header" ]; then
+    breach "$file:$line: $form$header${form/</>} does not exist" # .in: made by the build
+  fi
+done < <(grep -rnE '^\s*#\s*include\s*[<"][^">]+[">]' --include='*.h' --include='*.cpp' "${folders[@]}" \
+           | sed -E 's/^([^:]*:[0-9]+):\s*#\s*include\s*([<"])([^">]+).*$/\1:\2\3/')
+
+# Project libraries, by the folder that defines them.
+declare -A libraryFloor
+while IFS=: read -r file name; do
+  dir=${file%/*}
+  libraryFloor[$name]=${dir#*/}
+done < <(for dir in "${folders[@]}"; do
+           sed -nE "s#^\s*add_library\(\s*([A-Za-z0-9_.+-]+).*#$dir/CMakeLists.txt:\1#p" "$dir/CMakeLists.txt"
+         done)
+
+# Link lines, as file:line:word for every word a link call names (comments dropped).
+while IFS=: read -r file line word; do
+  [ -n "${libraryFloor[$word]+set}" ] || continue # Qt6::Core, PRIVATE, ...
+  dir=${file%/*}
+  reachOf "$dir"
+  if [[ " $REPLY " != *" ${libraryFloor[$word]} "* ]]; then
+    breach "$file:$line: ${dir#*/} links $word, a floor it may not reach"
+  fi
+done < <(for dir in "${folders[@]}"; do
+           awk -v file="$dir/CMakeLists.txt" '
+             { sub(/#.*/, "") }
+             /(target_link_libraries|dunmarrow_add_test)\(/ { linking = 1; libs = /target_link_libraries\(/ }
+             linking {
+               n = split($0, words, /[ \t()]+/)
+               for (i = 1; i <= n; i++)
+                 if (words[i] == "LIBS") libs = 1
+                 else if (libs && words[i] != "") print file ":" FNR ":" words[i]
+               if (/\)/) linking = 0
+             }' "$dir/CMakeLists.txt"
+         done)
+
 # Strings and // comments are blanked out before looking for layout names in code.
-layoutNames='\b(Form1|Frame1|PushButton[0-9]+|Text[1-5]|Combo[1-5]|Option[1-4]|ListView[12]|Check1|Image1)\b'
-numbered='\b(pushButton|text|combo|option|listView|frame)\( *[0-9]+ *\)'
 while IFS= read -r hit; do
   breach "$hit: a control named by its layout name or number"
-done < <(find src -name '*.h' -o -name '*.cpp' | sort | while read -r file; do
-           sed -E 's/"([^"\\]|\\.)*"/""/g; s#//.*$##' "$file" \
-             | grep -nE "$layoutNames|$numbered" | sed "s#^#$file:#" || true
-         done)
+done < <(find src -name '*.h' -o -name '*.cpp' | sort | xargs awk '
+           {
+             code = $0
+             gsub(/"([^"\\]|\\.)*"/, "\"\"", code)
+             sub(/\/\/.*$/, "", code)
+             if (code ~ /(^|[^A-Za-z0-9_])(Form1|Frame1|PushButton[0-9]+|Text[1-5]|Combo[1-5]|Option[1-4]|ListView[12]|Check1|Image1)([^A-Za-z0-9_]|$)/ ||
+                 code ~ /(^|[^A-Za-z0-9_])(pushButton|text|combo|option|listView|frame)\( *[0-9]+ *\)/)
+               print FILENAME ":" FNR ":" $0
+           }')
 
 if [ "$breaches" -gt 0 ]; then
   echo "check-layers: $breaches breach(es)"
   exit 1
 fi
-echo "check-layers: every include points down a floor; every folder builds one target; controls go by role"
+echo "check-layers: every include and link points down a floor; every folder builds one target; controls go by role"
