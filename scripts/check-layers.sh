@@ -38,6 +38,7 @@ done <<<"$floorTable"
 for floor in "${!beneath[@]}"; do
   todo=$floor
   while read -r next todo <<<"$todo" && [ -n "$next" ]; do
+    [ -n "${beneath[$next]+set}" ] || { echo "check-layers: the floor table has no line for $next"; exit 2; }
     [[ " ${reach[$floor]-} " == *" $next "* ]] && continue
     reach[$floor]+=" $next"
     todo+=" ${beneath[$next]}"
