@@ -51,28 +51,31 @@ breach() {
   breaches=$((breaches + 1))
 }
 
-# The floor folders that hold files (a folder left empty by a move does not count).
-folders=()
-for dir in src/*/ tests/*/; do
+# The floor folders that hold files (a folder left empty by a move does not
+# count), and their CMakeLists.txt.
+folders=() lists=()
+while read -r dir; do
   dir=${dir%/}
-  [ -n "$(find "$dir" -type f -print -quit)" ] || continue
-  floor=${dir#*/}
-  if [ -z "${beneath[$floor]+set}" ] || [ "$dir" = src/support ]; then
+  if [ -z "${beneath[${dir#*/}]+set}" ] || [ "$dir" = src/support ]; then
     breach "$dir: a folder that no floor of the layout names"
-  else
-    folders+=("$dir")
+    continue
   fi
-done
+  folders+=("$dir")
+  [ ! -f "$dir/CMakeLists.txt" ] || lists+=("$dir/CMakeLists.txt")
+done < <(find src/*/ tests/*/ -type f -printf '%H\n' | sort -u)
 
-# What a file in folder $1 may reach: its floor's reach, and for a test also tests/support.
+# The floor of file $1 (src/<floor>/... or tests/<floor>/...) in $floor, and
+# what it may reach in $REPLY: its floor's reach, and for a test also tests/support.
 reachOf() {
-  REPLY=${reach[${1#*/}]}
+  floor=${1#*/} floor=${floor%%/*}
+  REPLY=${reach[$floor]}
   [[ $1 == tests/* ]] && REPLY+=" support"
   return 0
 }
 
 for dir in "${folders[@]}"; do
   [[ $dir == src/* ]] || continue
+  [ -f "$dir/CMakeLists.txt" ] || { breach "$dir: builds nothing (no CMakeLists.txt)"; continue; }
   targets=$(grep -cE '^\s*add_(library|executable)\(' "$dir/CMakeLists.txt" || true)
   [ "$targets" = 1 ] || breach "$dir/CMakeLists.txt: builds $targets targets instead of one"
   if grep -qE '^\s*target_sources\(' "$dir/CMakeLists.txt"; then
@@ -84,7 +87,7 @@ done
 while IFS=: read -r file line header; do
   form=${header:0:1} header=${header:1}
   dir=${file%/*}
-  reachOf "$dir"
+  reachOf "$file"
   target=${header%%/*}
   if [ "$target" = "$header" ]; then
     # Unqualified: a system header in angle brackets; in quotes only a test's
@@ -98,7 +101,7 @@ while IFS=: read -r file line header; do
   elif [ "$form" = '<' ] && [ -z "${beneath[$target]+set}" ]; then
     continue # <sys/stat.h>, <QtCore/QString>: not ours
   elif [[ " $REPLY " != *" $target "* ]]; then
-    breach "$file:$line: ${dir#*/} includes $form$header${form/</>}, a floor it may not reach"
+    breach "$file:$line: $floor includes $form$header${form/</>}, a floor it may not reach"
   elif [ ! -f "src/$header" ] && [ ! -f "src/$header.in" ] && [ ! -f "tests/$header" ]; then
     breach "$file:$line: $form$header${form/</>} does not exist" # .in: made by the build
   fi
@@ -108,32 +111,28 @@ done < <(grep -rnE '^\s*#\s*include\s*[<"][^">]+[">]' --include='*.h' --include=
 # Project libraries, by the folder that defines them.
 declare -A libraryFloor
 while IFS=: read -r file name; do
-  dir=${file%/*}
-  libraryFloor[$name]=${dir#*/}
-done < <(for dir in "${folders[@]}"; do
-           sed -nE "s#^\s*add_library\(\s*([A-Za-z0-9_.+-]+).*#$dir/CMakeLists.txt:\1#p" "$dir/CMakeLists.txt"
-         done)
+  reachOf "$file"
+  libraryFloor[$name]=$floor
+done < <(grep -HoE '^\s*add_library\(\s*[A-Za-z0-9_.+-]+' "${lists[@]}" | sed -E 's/:\s*add_library\(\s*/:/')
 
 # Link lines, as file:line:word for every word a link call names (comments dropped).
 while IFS=: read -r file line word; do
   [ -n "${libraryFloor[$word]+set}" ] || continue # Qt6::Core, PRIVATE, ...
-  dir=${file%/*}
-  reachOf "$dir"
+  reachOf "$file"
   if [[ " $REPLY " != *" ${libraryFloor[$word]} "* ]]; then
-    breach "$file:$line: ${dir#*/} links $word, a floor it may not reach"
+    breach "$file:$line: $floor links $word, a floor it may not reach"
   fi
-done < <(for dir in "${folders[@]}"; do
-           awk -v file="$dir/CMakeLists.txt" '
-             { sub(/#.*/, "") }
-             /(target_link_libraries|dunmarrow_add_test)\(/ { linking = 1; libs = /target_link_libraries\(/ }
-             linking {
-               n = split($0, words, /[ \t()]+/)
-               for (i = 1; i <= n; i++)
-                 if (words[i] == "LIBS") libs = 1
-                 else if (libs && words[i] != "") print file ":" FNR ":" words[i]
-               if (/\)/) linking = 0
-             }' "$dir/CMakeLists.txt"
-         done)
+done < <(awk '
+           FNR == 1 { linking = 0 }
+           { sub(/#.*/, "") }
+           /(target_link_libraries|dunmarrow_add_test)\(/ { linking = 1; libs = /target_link_libraries\(/ }
+           linking {
+             n = split($0, words, /[ \t()]+/)
+             for (i = 1; i <= n; i++)
+               if (words[i] == "LIBS") libs = 1
+               else if (libs && words[i] != "") print FILENAME ":" FNR ":" words[i]
+             if (/\)/) linking = 0
+           }' "${lists[@]}")
 
 # Strings and // comments are blanked out before looking for layout names in code.
 while IFS= read -r hit; do
