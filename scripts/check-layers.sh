@@ -3,7 +3,8 @@
 #  - every include of our own headers, in quotes or in angle brackets, names
 #    its folder ("engine/SizeUnit.h") and points to the same floor or one
 #    beneath it, never up; every project library a CMakeLists.txt links
-#    (target_link_libraries, or LIBS of a test) is of the same floor or beneath;
+#    (target_link_libraries, link_libraries, or LIBS of a test) is of the same
+#    floor or beneath;
 #  - tests/<floor>/ keeps the floors of src/<floor>/; a test may also include,
 #    unqualified, a header beside it or one of tests/support, and the .moc of
 #    its own file;
@@ -113,7 +114,7 @@ declare -A libraryFloor
 while IFS=: read -r file name; do
   reachOf "$file"
   libraryFloor[$name]=$floor
-done < <(grep -HoE '^\s*add_library\(\s*[A-Za-z0-9_.+-]+' "${lists[@]}" | sed -E 's/:\s*add_library\(\s*/:/')
+done < <(grep -HoiE '^\s*add_library\s*\(\s*[A-Za-z0-9_.+-]+' "${lists[@]}" | sed -E 's/:[^(]*\(\s*/:/')
 
 # Link lines, as file:line:word for every word a link call names (comments dropped).
 while IFS=: read -r file line word; do
@@ -124,8 +125,8 @@ while IFS=: read -r file line word; do
   fi
 done < <(awk '
            FNR == 1 { linking = 0 }
-           { sub(/#.*/, "") }
-           /(target_link_libraries|dunmarrow_add_test)\(/ { linking = 1; libs = /target_link_libraries\(/ }
+           { sub(/#.*/, ""); command = tolower($0) } # CMake commands ignore case
+           command ~ /(link_libraries|dunmarrow_add_test)[ \t]*\(/ { linking = 1; libs = command ~ /link_libraries/ }
            linking {
              n = split($0, words, /[ \t()]+/)
              for (i = 1; i <= n; i++)

@@ -18,7 +18,7 @@ cases=(
   'fail|src/engine/Planted.h|#include "window/MainWindow.h"'
   'fail|src/engine/Planted.h|#include <window/MainWindow.h>'
   'fail|src/window/Planted.h|#include "support/FakePlatformServices.h"'
-  'fail|src/engine/CMakeLists.txt|target_link_libraries(dunmarrow_engine PRIVATE dunmarrow_window)'
+  'fail|src/engine/CMakeLists.txt|Target_Link_Libraries (dunmarrow_engine PRIVATE dunmarrow_window)'
   'fail|src/results/CMakeLists.txt|target_link_libraries(dunmarrow_results\n  PUBLIC\n    dunmarrow_actions)'
   'fail|tests/engine/PlantedTest.cpp|#include "results/ReportListModel.h"'
   'fail|tests/results/CMakeLists.txt|dunmarrow_add_test(PlantedTest PlantedTest.cpp LIBS dunmarrow_window)'
