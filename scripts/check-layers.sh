@@ -6,8 +6,8 @@
 #    (target_link_libraries, link_libraries, or LIBS of a test) is of the same
 #    floor or beneath;
 #  - tests/<floor>/ keeps the floors of src/<floor>/; a test may also include,
-#    unqualified, a header beside it or one of tests/support, and the .moc of
-#    its own file;
+#    unqualified, a header beside it or one of tests/support, and the .moc
+#    the build makes of it;
 #  - each folder under src/ builds exactly one library or program;
 #  - no code line names a control by its layout name (PushButton17, Text2,
 #    Combo3, ...) or by a number (pushButton(17), text(2)): those names live on
