@@ -1,0 +1,444 @@
+#include "SystemCallFaultCases.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace SystemCallFaultCases {
+namespace {
+
+constexpr uid_t Nobody = 65534;
+constexpr const char *AttributeName = "user.origin";
+const QByteArray AttributeValue = QByteArrayLiteral("fault sweep");
+// Old, distinct times, so that a copy that does not keep them shows it.
+constexpr struct timespec OldAccess = {1000000000, 123456789};
+constexpr struct timespec OldChange = {1100000000, 987654321};
+
+/// What a path names, as far as a user can tell one file from another.
+struct FileState
+{
+    bool exists = false;
+    QByteArray sha256;
+    qint64 size = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0;
+    ino_t inode = 0;
+    nlink_t links = 0;
+    struct timespec accessed {};
+    struct timespec modified {};
+    QByteArray attribute; ///< the user.origin attribute, empty when there is none
+};
+
+QByteArray contentOf(const QByteArray &path)
+{
+    QByteArray content;
+    // Without touching the access time, which the moved copy must keep.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOATIME | O_CLOEXEC);
+    if (fd < 0)
+        return content;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        content.append(buffer, n);
+    ::close(fd);
+    return content;
+}
+
+QByteArray hashOf(const QByteArray &content)
+{
+    return QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex().left(16);
+}
+
+FileState stateOf(const QByteArray &path)
+{
+    FileState state;
+    struct stat info;
+    if (::lstat(path.constData(), &info) != 0)
+        return state;
+    state.exists = true;
+    state.size = info.st_size;
+    state.uid = info.st_uid;
+    state.gid = info.st_gid;
+    state.mode = info.st_mode;
+    state.inode = info.st_ino;
+    state.links = info.st_nlink;
+    state.accessed = info.st_atim;
+    state.modified = info.st_mtim;
+    state.sha256 = hashOf(contentOf(path));
+    char value[256];
+    const ssize_t n = ::lgetxattr(path.constData(), AttributeName, value, sizeof value);
+    if (n >= 0)
+        state.attribute = QByteArray(value, n);
+    return state;
+}
+
+bool operator==(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+QString timeText(const struct timespec &t)
+{
+    return QStringLiteral("%1.%2").arg(t.tv_sec).arg(t.tv_nsec, 9, 10, QLatin1Char('0'));
+}
+
+/// Which parts of a file a comparison looks at besides content, owner, mode and attribute.
+enum Compare { SameNode = 1, SameModified = 2, SameAccessed = 4, OneLink = 8 };
+
+/// How `actual` differs from `expected` in the parts compared; empty when it does not.
+QStringList differences(const FileState &expected, const FileState &actual, int compare)
+{
+    if (!actual.exists)
+        return {QStringLiteral("missing")};
+    QStringList found;
+    const auto differ = [&](bool same, const QString &what, const QString &want, const QString &got) {
+        if (!same)
+            found << QStringLiteral("%1 %2 instead of %3").arg(what, got, want);
+    };
+    differ(expected.sha256 == actual.sha256, QStringLiteral("content"),
+           QStringLiteral("%1 (%2 bytes)").arg(QString::fromLatin1(expected.sha256)).arg(expected.size),
+           QStringLiteral("%1 (%2 bytes)").arg(QString::fromLatin1(actual.sha256)).arg(actual.size));
+    differ(expected.uid == actual.uid && expected.gid == actual.gid, QStringLiteral("owner"),
+           QStringLiteral("%1:%2").arg(expected.uid).arg(expected.gid),
+           QStringLiteral("%1:%2").arg(actual.uid).arg(actual.gid));
+    differ(expected.mode == actual.mode, QStringLiteral("mode"), QString::number(expected.mode, 8),
+           QString::number(actual.mode, 8));
+    differ(expected.attribute == actual.attribute, QStringLiteral("attribute"),
+           QString::fromUtf8(expected.attribute), QString::fromUtf8(actual.attribute));
+    if (compare & SameNode)
+        differ(expected.inode == actual.inode, QStringLiteral("inode"), QString::number(expected.inode),
+               QString::number(actual.inode));
+    if (compare & SameModified)
+        differ(expected.modified == actual.modified, QStringLiteral("modification time"),
+               timeText(expected.modified), timeText(actual.modified));
+    if (compare & SameAccessed)
+        differ(expected.accessed == actual.accessed, QStringLiteral("access time"),
+               timeText(expected.accessed), timeText(actual.accessed));
+    if (compare & OneLink)
+        differ(actual.links == 1, QStringLiteral("links"), QStringLiteral("1"), QString::number(actual.links));
+    return found;
+}
+
+QStringList namesIn(const QByteArray &folder)
+{
+    QStringList names;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return {QStringLiteral("(cannot list %1)").arg(QString::fromLocal8Bit(folder))};
+    while (const dirent *entry = ::readdir(dir)) {
+        const QString name = QString::fromLocal8Bit(entry->d_name);
+        if (name != QLatin1String(".") && name != QLatin1String(".."))
+            names << name;
+    }
+    ::closedir(dir);
+    return names;
+}
+
+/// Names in the folder besides the expected ones; with `oneHidden`, one
+/// hidden name may stay (a kill between naming a replacement and the rename).
+QStringList litter(const QByteArray &folder, const QStringList &expected, bool oneHidden)
+{
+    QStringList found;
+    bool hiddenAllowed = oneHidden;
+    for (const QString &name : namesIn(folder)) {
+        if (expected.contains(name))
+            continue;
+        if (hiddenAllowed && name.startsWith(QLatin1Char('.'))) {
+            hiddenAllowed = false;
+            continue;
+        }
+        found << QStringLiteral("left %1 in %2").arg(name, QString::fromLocal8Bit(folder));
+    }
+    return found;
+}
+
+QString joined(const QString &what, const QStringList &parts)
+{
+    return what + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
+}
+
+/// Gives a file the owner, mode, times and attribute of the fixtures; false
+/// when the file system refuses one of them.
+bool dress(const QByteArray &path, uid_t owner, mode_t mode, bool attribute)
+{
+    const struct timespec times[2] = {OldAccess, OldChange};
+    return ::chown(path.constData(), owner, owner) == 0 && ::chmod(path.constData(), mode) == 0
+           && (!attribute
+               || ::setxattr(path.constData(), AttributeName, AttributeValue.constData(),
+                             size_t(AttributeValue.size()), 0) == 0)
+           && ::utimensat(AT_FDCWD, path.constData(), times, 0) == 0;
+}
+
+bool writeAt(int fd, const QByteArray &bytes, off_t offset)
+{
+    return ::pwrite(fd, bytes.constData(), size_t(bytes.size()), offset) == bytes.size();
+}
+
+QByteArray noise(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    for (char &byte : bytes)
+        byte = char(generator.generate());
+    return bytes;
+}
+
+QString systemProblem(const char *what)
+{
+    return QStringLiteral("cannot %1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+/// A file owned by another user, with a hole between two runs of data and
+/// an attribute, moved from the temporary folder onto another file system.
+class Move final : public Operation
+{
+public:
+    QStringList prepare(const QByteArray &dir, const QByteArray &otherFileSystem, QString &problem) override
+    {
+        m_from = dir + "/from";
+        m_to = otherFileSystem + "/to";
+        if (::mkdir(m_from.constData(), 0755) != 0 || ::mkdir(m_to.constData(), 0755) != 0)
+            return problem = systemProblem("make the folders"), QStringList();
+        const QByteArray source = m_from + "/file.bin";
+        const int fd = ::open(source.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const bool written = fd >= 0 && writeAt(fd, noise(70000, 1), 0) && writeAt(fd, noise(5000, 2), 1200000);
+        if (fd >= 0)
+            ::close(fd);
+        if (!written || !dress(source, Nobody, 0640, m_attribute))
+            return problem = systemProblem("make the file to move"), QStringList();
+        m_original = stateOf(source);
+        return {QStringLiteral("move"), QString::fromLocal8Bit(source), QString::fromLocal8Bit(m_to)};
+    }
+
+    QStringList check(Ending ending) const override
+    {
+        const FileState source = stateOf(m_from + "/file.bin");
+        const FileState copy = stateOf(m_to + "/file.bin");
+        const QStringList name{QStringLiteral("file.bin")};
+        QStringList problems = litter(m_from, name, false) + litter(m_to, name, false);
+        // The source may have been read, which moves its access time.
+        const QStringList sourceChanges = differences(m_original, source, SameNode | SameModified);
+        const QStringList copyChanges = differences(m_original, copy, SameModified | SameAccessed);
+        if (source.exists && !sourceChanges.isEmpty())
+            problems << joined(QStringLiteral("the source changed"), sourceChanges);
+        if (copy.exists && !copyChanges.isEmpty())
+            problems << joined(QStringLiteral("the file at the destination is not the source's twin"), copyChanges);
+        if (ending == Ending::Succeeded && source.exists)
+            problems << QStringLiteral("success reported, but the source is still there");
+        if (ending == Ending::Succeeded && !copy.exists)
+            problems << QStringLiteral("success reported, but nothing is at the destination");
+        if (ending == Ending::Failed && copy.exists)
+            problems << QStringLiteral("failure reported, but a copy is left at the destination");
+        if (ending == Ending::Failed && !source.exists)
+            problems << QStringLiteral("failure reported, but the source is gone");
+        if (!source.exists && !copy.exists)
+            problems << QStringLiteral("the file is gone from both folders");
+        return problems;
+    }
+
+    bool needsOtherFileSystem() const override { return true; }
+
+private:
+    QByteArray m_from;
+    QByteArray m_to;
+    FileState m_original;
+    bool m_attribute = true;
+};
+
+/// A one-link file owned by another user, replaced by a save; with
+/// `attributeOnly`, a file with an attribute, and only the calls that carry
+/// attributes are failed.
+class Save final : public Operation
+{
+public:
+    explicit Save(bool attributeOnly) : m_attributeOnly(attributeOnly) {}
+
+    QStringList prepare(const QByteArray &dir, const QByteArray &, QString &problem) override
+    {
+        m_dir = dir;
+        const QByteArray path = dir + "/notes.txt";
+        const QByteArray old = QByteArray("an earlier line of notes\n").repeated(160);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const bool written = fd >= 0 && writeAt(fd, old, 0);
+        if (fd >= 0)
+            ::close(fd);
+        if (!written || !dress(path, Nobody, 0640, m_attributeOnly))
+            return problem = systemProblem("make the file to save over"), QStringList();
+        m_old = stateOf(path);
+        const QByteArray content = QByteArray("the new content, longer than before\n").repeated(170);
+        m_new = m_old;
+        m_new.sha256 = hashOf(content);
+        m_new.size = content.size();
+        return {QStringLiteral("save"), QString::fromLocal8Bit(path), QString::fromLatin1(content)};
+    }
+
+    QStringList check(Ending ending) const override
+    {
+        const FileState now = stateOf(m_dir + "/notes.txt");
+        QStringList problems = litter(m_dir, {QStringLiteral("notes.txt")}, ending == Ending::Killed);
+        const QStringList fromNew = differences(m_new, now, OneLink);
+        const QStringList fromOld = differences(m_old, now, SameNode | SameModified | OneLink);
+        if (ending == Ending::Succeeded && !fromNew.isEmpty())
+            problems << joined(QStringLiteral("success reported, but the file is not the new one"), fromNew);
+        if (ending != Ending::Succeeded && !fromNew.isEmpty() && !fromOld.isEmpty())
+            problems << joined(QStringLiteral("neither the earlier file nor the new one is whole; against the earlier"),
+                               fromOld);
+        return problems;
+    }
+
+    bool sweeps(const QString &syscall) const override
+    {
+        return !m_attributeOnly || syscall.contains(QLatin1String("xattr"));
+    }
+
+private:
+    bool m_attributeOnly;
+    QByteArray m_dir;
+    FileState m_old;
+    FileState m_new;
+};
+
+/// A file with a second name, which a save rewrites in place so that both
+/// names keep holding it.
+class LinkedSave final : public Operation
+{
+public:
+    QStringList prepare(const QByteArray &dir, const QByteArray &, QString &problem) override
+    {
+        m_dir = dir;
+        const QByteArray path = dir + "/doc.txt";
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const bool written = fd >= 0 && writeAt(fd, QByteArray("old text of two names\n").repeated(400), 0);
+        if (fd >= 0)
+            ::close(fd);
+        if (!written || !dress(path, Nobody, 0640, false)
+            || ::link(path.constData(), (dir + "/doc-link.txt").constData()) != 0)
+            return problem = systemProblem("make the linked file"), QStringList();
+        m_old = stateOf(path);
+        const QByteArray content = QByteArray("new text\n").repeated(300);
+        m_newHash = hashOf(content);
+        m_newSize = content.size();
+        return {QStringLiteral("save"), QString::fromLocal8Bit(path), QString::fromLatin1(content)};
+    }
+
+    QStringList check(Ending ending) const override
+    {
+        QStringList problems = litter(m_dir, {QStringLiteral("doc.txt"), QStringLiteral("doc-link.txt")}, false);
+        for (const char *name : {"/doc.txt", "/doc-link.txt"}) {
+            const FileState now = stateOf(m_dir + name);
+            // Rewritten in place: a failure may leave it partly new, but it
+            // stays the same node under both names.
+            FileState expected = m_old;
+            expected.sha256 = ending == Ending::Succeeded ? m_newHash : now.sha256;
+            expected.size = ending == Ending::Succeeded ? m_newSize : now.size;
+            QStringList changes = differences(expected, now, SameNode);
+            if (now.exists && now.links != 2)
+                changes << QStringLiteral("%1 links instead of 2").arg(now.links);
+            if (!changes.isEmpty())
+                problems << joined(QString::fromLatin1(name + 1), changes);
+        }
+        return problems;
+    }
+
+private:
+    QByteArray m_dir;
+    FileState m_old;
+    QByteArray m_newHash;
+    qint64 m_newSize = 0;
+};
+
+const QByteArray SettingsBefore = QByteArrayLiteral(
+    "; kept by hand, do not reorder\n"
+    "[Elsewhere]\n"
+    "colour = dark blue\n"
+    "# another program's comment\n"
+    "path=\"/srv/a;b\"\n"
+    "\n"
+    "[Dunmarrow]\n"
+    "Text1=old\n"
+    "Check1=1\n"
+    "\n"
+    "[Third]\n"
+    "last=line\n");
+
+/// A settings file with other sections and comments, where one key changes.
+class Settings final : public Operation
+{
+public:
+    QStringList prepare(const QByteArray &dir, const QByteArray &, QString &problem) override
+    {
+        m_dir = dir;
+        const QByteArray path = dir + "/Trelvane.ini";
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const bool written = fd >= 0 && writeAt(fd, SettingsBefore, 0);
+        if (fd >= 0)
+            ::close(fd);
+        if (!written)
+            return problem = systemProblem("make the settings file"), QStringList();
+        return {QStringLiteral("settings"), QString::fromLocal8Bit(path), QStringLiteral("Text1"),
+                QStringLiteral("fresh")};
+    }
+
+    QStringList check(Ending ending) const override
+    {
+        const QByteArray path = m_dir + "/Trelvane.ini";
+        QStringList problems = litter(m_dir, {QStringLiteral("Trelvane.ini")}, ending == Ending::Killed);
+        const QByteArray now = contentOf(path);
+        QByteArray after = SettingsBefore;
+        after.replace("Text1=old", "Text1=fresh");
+        if (ending == Ending::Succeeded && now != after)
+            problems << QStringLiteral("success reported, but the file is not the earlier one with Text1 changed: %1")
+                            .arg(firstDifference(after, now));
+        if (ending != Ending::Succeeded && now != after && now != SettingsBefore)
+            problems << QStringLiteral("the file is neither the earlier one nor the new one: %1")
+                            .arg(firstDifference(SettingsBefore, now));
+        struct stat info;
+        if (::stat(path.constData(), &info) == 0 && (info.st_mode & 07777) != 0600)
+            problems << QStringLiteral("mode %1 instead of 600").arg(info.st_mode & 07777, 0, 8);
+        return problems;
+    }
+
+private:
+    static QString firstDifference(const QByteArray &expected, const QByteArray &actual)
+    {
+        const QList<QByteArray> want = expected.split('\n'), got = actual.split('\n');
+        for (qsizetype i = 0; i < qMax(want.size(), got.size()); ++i) {
+            const QByteArray a = want.value(i, "(no line)"), b = got.value(i, "(no line)");
+            if (a != b)
+                return QStringLiteral("line %1 is \"%2\" instead of \"%3\"")
+                    .arg(i + 1)
+                    .arg(QString::fromUtf8(b), QString::fromUtf8(a));
+        }
+        return QStringLiteral("same lines");
+    }
+
+    QByteArray m_dir;
+};
+
+} // namespace
+
+QStringList names()
+{
+    return {QStringLiteral("move"), QStringLiteral("save"), QStringLiteral("linked save"),
+            QStringLiteral("attribute save"), QStringLiteral("settings")};
+}
+
+std::unique_ptr<Operation> make(const QString &name)
+{
+    if (name == QLatin1String("move"))
+        return std::make_unique<Move>();
+    if (name == QLatin1String("save") || name == QLatin1String("attribute save"))
+        return std::make_unique<Save>(name != QLatin1String("save"));
+    if (name == QLatin1String("linked save"))
+        return std::make_unique<LinkedSave>();
+    return std::make_unique<Settings>();
+}
+
+} // namespace SystemCallFaultCases
