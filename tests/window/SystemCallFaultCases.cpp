@@ -4,6 +4,8 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,8 +33,8 @@ struct FileState
     mode_t mode = 0;
     ino_t inode = 0;
     nlink_t links = 0;
-    struct timespec accessed {};
-    struct timespec modified {};
+    timespec accessed = {};
+    timespec modified = {};
     QByteArray attribute; ///< the user.origin attribute, empty when there is none
 };
 
@@ -122,7 +124,8 @@ QStringList differences(const FileState &expected, const FileState &actual, int 
         differ(expected.accessed == actual.accessed, QStringLiteral("access time"),
                timeText(expected.accessed), timeText(actual.accessed));
     if (compare & OneLink)
-        differ(actual.links == 1, QStringLiteral("links"), QStringLiteral("1"), QString::number(actual.links));
+        differ(actual.links == 1, QStringLiteral("links"), QStringLiteral("1"),
+               QString::number(actual.links));
     return found;
 }
 
@@ -169,16 +172,22 @@ QString joined(const QString &what, const QStringList &parts)
 bool dress(const QByteArray &path, uid_t owner, mode_t mode, bool attribute)
 {
     const struct timespec times[2] = {OldAccess, OldChange};
-    return ::chown(path.constData(), owner, owner) == 0 && ::chmod(path.constData(), mode) == 0
-           && (!attribute
-               || ::setxattr(path.constData(), AttributeName, AttributeValue.constData(),
-                             size_t(AttributeValue.size()), 0) == 0)
-           && ::utimensat(AT_FDCWD, path.constData(), times, 0) == 0;
+    const char *file = path.constData();
+    if (attribute
+        && ::setxattr(file, AttributeName, AttributeValue.constData(), size_t(AttributeValue.size()), 0) != 0)
+        return false;
+    return ::chown(file, owner, owner) == 0 && ::chmod(file, mode) == 0
+        && ::utimensat(AT_FDCWD, file, times, 0) == 0;
 }
 
-bool writeAt(int fd, const QByteArray &bytes, off_t offset)
+/// A new file with each piece of bytes at its offset (a gap is a hole); false on any failure.
+bool makeFile(const QByteArray &path, std::initializer_list<std::pair<off_t, QByteArray>> pieces)
 {
-    return ::pwrite(fd, bytes.constData(), size_t(bytes.size()), offset) == bytes.size();
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    bool written = fd >= 0;
+    for (const auto &[offset, bytes] : pieces)
+        written = written && ::pwrite(fd, bytes.constData(), size_t(bytes.size()), offset) == bytes.size();
+    return fd >= 0 && ::close(fd) == 0 && written;
 }
 
 QByteArray noise(qsizetype size, quint32 seed)
@@ -192,7 +201,8 @@ QByteArray noise(qsizetype size, quint32 seed)
 
 QString systemProblem(const char *what)
 {
-    return QStringLiteral("cannot %1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("cannot %1: %2")
+        .arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 /// A file owned by another user, with a hole between two runs of data and
@@ -207,11 +217,8 @@ public:
         if (::mkdir(m_from.constData(), 0755) != 0 || ::mkdir(m_to.constData(), 0755) != 0)
             return problem = systemProblem("make the folders"), QStringList();
         const QByteArray source = m_from + "/file.bin";
-        const int fd = ::open(source.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        const bool written = fd >= 0 && writeAt(fd, noise(70000, 1), 0) && writeAt(fd, noise(5000, 2), 1200000);
-        if (fd >= 0)
-            ::close(fd);
-        if (!written || !dress(source, Nobody, 0640, m_attribute))
+        if (!makeFile(source, {{0, noise(70000, 1)}, {1200000, noise(5000, 2)}})
+            || !dress(source, Nobody, 0640, m_attribute))
             return problem = systemProblem("make the file to move"), QStringList();
         m_original = stateOf(source);
         return {QStringLiteral("move"), QString::fromLocal8Bit(source), QString::fromLocal8Bit(m_to)};
@@ -229,7 +236,8 @@ public:
         if (source.exists && !sourceChanges.isEmpty())
             problems << joined(QStringLiteral("the source changed"), sourceChanges);
         if (copy.exists && !copyChanges.isEmpty())
-            problems << joined(QStringLiteral("the file at the destination is not the source's twin"), copyChanges);
+            problems << joined(QStringLiteral("the file at the destination is not the source's twin"),
+                               copyChanges);
         if (ending == Ending::Succeeded && source.exists)
             problems << QStringLiteral("success reported, but the source is still there");
         if (ending == Ending::Succeeded && !copy.exists)
@@ -265,11 +273,7 @@ public:
         m_dir = dir;
         const QByteArray path = dir + "/notes.txt";
         const QByteArray old = QByteArray("an earlier line of notes\n").repeated(160);
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        const bool written = fd >= 0 && writeAt(fd, old, 0);
-        if (fd >= 0)
-            ::close(fd);
-        if (!written || !dress(path, Nobody, 0640, m_attributeOnly))
+        if (!makeFile(path, {{0, old}}) || !dress(path, Nobody, 0640, m_attributeOnly))
             return problem = systemProblem("make the file to save over"), QStringList();
         m_old = stateOf(path);
         const QByteArray content = QByteArray("the new content, longer than before\n").repeated(170);
@@ -288,8 +292,9 @@ public:
         if (ending == Ending::Succeeded && !fromNew.isEmpty())
             problems << joined(QStringLiteral("success reported, but the file is not the new one"), fromNew);
         if (ending != Ending::Succeeded && !fromNew.isEmpty() && !fromOld.isEmpty())
-            problems << joined(QStringLiteral("neither the earlier file nor the new one is whole; against the earlier"),
-                               fromOld);
+            problems << joined(
+                QStringLiteral("neither the earlier file nor the new one is whole; against the earlier"),
+                fromOld);
         return problems;
     }
 
@@ -314,11 +319,8 @@ public:
     {
         m_dir = dir;
         const QByteArray path = dir + "/doc.txt";
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        const bool written = fd >= 0 && writeAt(fd, QByteArray("old text of two names\n").repeated(400), 0);
-        if (fd >= 0)
-            ::close(fd);
-        if (!written || !dress(path, Nobody, 0640, false)
+        if (!makeFile(path, {{0, QByteArray("old text of two names\n").repeated(400)}})
+            || !dress(path, Nobody, 0640, false)
             || ::link(path.constData(), (dir + "/doc-link.txt").constData()) != 0)
             return problem = systemProblem("make the linked file"), QStringList();
         m_old = stateOf(path);
@@ -330,7 +332,8 @@ public:
 
     QStringList check(Ending ending) const override
     {
-        QStringList problems = litter(m_dir, {QStringLiteral("doc.txt"), QStringLiteral("doc-link.txt")}, false);
+        QStringList problems
+            = litter(m_dir, {QStringLiteral("doc.txt"), QStringLiteral("doc-link.txt")}, false);
         for (const char *name : {"/doc.txt", "/doc-link.txt"}) {
             const FileState now = stateOf(m_dir + name);
             // Rewritten in place: a failure may leave it partly new, but it
@@ -354,19 +357,18 @@ private:
     qint64 m_newSize = 0;
 };
 
-const QByteArray SettingsBefore = QByteArrayLiteral(
-    "; kept by hand, do not reorder\n"
-    "[Elsewhere]\n"
-    "colour = dark blue\n"
-    "# another program's comment\n"
-    "path=\"/srv/a;b\"\n"
-    "\n"
-    "[Dunmarrow]\n"
-    "Text1=old\n"
-    "Check1=1\n"
-    "\n"
-    "[Third]\n"
-    "last=line\n");
+const QByteArray SettingsBefore = QByteArrayLiteral("; kept by hand, do not reorder\n"
+                                                    "[Elsewhere]\n"
+                                                    "colour = dark blue\n"
+                                                    "# another program's comment\n"
+                                                    "path=\"/srv/a;b\"\n"
+                                                    "\n"
+                                                    "[Dunmarrow]\n"
+                                                    "Text1=old\n"
+                                                    "Check1=1\n"
+                                                    "\n"
+                                                    "[Third]\n"
+                                                    "last=line\n");
 
 /// A settings file with other sections and comments, where one key changes.
 class Settings final : public Operation
@@ -376,11 +378,7 @@ public:
     {
         m_dir = dir;
         const QByteArray path = dir + "/Trelvane.ini";
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        const bool written = fd >= 0 && writeAt(fd, SettingsBefore, 0);
-        if (fd >= 0)
-            ::close(fd);
-        if (!written)
+        if (!makeFile(path, {{0, SettingsBefore}}))
             return problem = systemProblem("make the settings file"), QStringList();
         return {QStringLiteral("settings"), QString::fromLocal8Bit(path), QStringLiteral("Text1"),
                 QStringLiteral("fresh")};
@@ -394,7 +392,8 @@ public:
         QByteArray after = SettingsBefore;
         after.replace("Text1=old", "Text1=fresh");
         if (ending == Ending::Succeeded && now != after)
-            problems << QStringLiteral("success reported, but the file is not the earlier one with Text1 changed: %1")
+            problems << QStringLiteral(
+                            "success reported, but the file is not the earlier one with Text1 changed: %1")
                             .arg(firstDifference(after, now));
         if (ending != Ending::Succeeded && now != after && now != SettingsBefore)
             problems << QStringLiteral("the file is neither the earlier one nor the new one: %1")

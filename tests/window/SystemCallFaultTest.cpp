@@ -20,39 +20,26 @@ const QString Driver = QStringLiteral(ONE_FILE_OPERATION);
 const QString BeginMarker = QStringLiteral("\"/dunmarrow-operation-begins\"");
 const QString EndMarker = QStringLiteral("\"/dunmarrow-operation-ends\"");
 
+QStringList callList(const char *names)
+{
+    return QString::fromLatin1(names).split(QLatin1Char(' '));
+}
+
 /// The calls that touch files, folders or their descriptors; any other call
 /// (memory, time, randomness) is not the operations' business to survive.
-const QStringList FileCalls = {
-    QStringLiteral("openat"), QStringLiteral("open"), QStringLiteral("creat"), QStringLiteral("read"),
-    QStringLiteral("pread64"), QStringLiteral("readv"), QStringLiteral("preadv"), QStringLiteral("write"),
-    QStringLiteral("pwrite64"), QStringLiteral("writev"), QStringLiteral("pwritev"), QStringLiteral("lseek"),
-    QStringLiteral("fstat"), QStringLiteral("newfstatat"), QStringLiteral("stat"), QStringLiteral("lstat"),
-    QStringLiteral("statx"), QStringLiteral("statfs"), QStringLiteral("fstatfs"), QStringLiteral("fsync"),
-    QStringLiteral("fdatasync"), QStringLiteral("linkat"), QStringLiteral("link"), QStringLiteral("renameat2"),
-    QStringLiteral("renameat"), QStringLiteral("rename"), QStringLiteral("unlinkat"), QStringLiteral("unlink"),
-    QStringLiteral("fchown"), QStringLiteral("fchownat"), QStringLiteral("chown"), QStringLiteral("fchmod"),
-    QStringLiteral("fchmodat"), QStringLiteral("chmod"), QStringLiteral("fsetxattr"),
-    QStringLiteral("flistxattr"), QStringLiteral("fgetxattr"), QStringLiteral("setxattr"),
-    QStringLiteral("lsetxattr"), QStringLiteral("getxattr"), QStringLiteral("lgetxattr"),
-    QStringLiteral("listxattr"), QStringLiteral("llistxattr"), QStringLiteral("utimensat"),
-    QStringLiteral("copy_file_range"), QStringLiteral("sendfile"), QStringLiteral("ftruncate"),
-    QStringLiteral("truncate"), QStringLiteral("fallocate"), QStringLiteral("close"), QStringLiteral("mkdir"),
-    QStringLiteral("mkdirat"), QStringLiteral("symlink"), QStringLiteral("symlinkat"),
-    QStringLiteral("readlink"), QStringLiteral("readlinkat"), QStringLiteral("getdents64"),
-    QStringLiteral("flock"), QStringLiteral("fcntl"), QStringLiteral("ioctl"), QStringLiteral("access"),
-    QStringLiteral("faccessat"), QStringLiteral("faccessat2")};
-const QStringList Writes = {QStringLiteral("write"), QStringLiteral("pwrite64"), QStringLiteral("writev"),
-                            QStringLiteral("pwritev"), QStringLiteral("copy_file_range"),
-                            QStringLiteral("fallocate"), QStringLiteral("ftruncate"),
-                            QStringLiteral("fsync"), QStringLiteral("fdatasync"), QStringLiteral("fsetxattr")};
-const QStringList Interruptible = {QStringLiteral("read"), QStringLiteral("pread64"), QStringLiteral("readv"),
-                                   QStringLiteral("preadv"), QStringLiteral("write"), QStringLiteral("pwrite64"),
-                                   QStringLiteral("writev"), QStringLiteral("pwritev"),
-                                   QStringLiteral("copy_file_range"), QStringLiteral("openat"),
-                                   QStringLiteral("open"), QStringLiteral("flock")};
-const QStringList Reads = {QStringLiteral("read"), QStringLiteral("pread64"), QStringLiteral("readv"),
-                           QStringLiteral("preadv"), QStringLiteral("copy_file_range")};
-const QStringList Flushes = {QStringLiteral("fsync"), QStringLiteral("fdatasync")};
+const QStringList FileCalls = callList(
+    "openat open creat read pread64 readv preadv write pwrite64 writev pwritev lseek fstat newfstatat "
+    "stat lstat statx statfs fstatfs fsync fdatasync linkat link renameat2 renameat rename unlinkat unlink "
+    "fchown fchownat chown fchmod fchmodat chmod fsetxattr flistxattr fgetxattr setxattr lsetxattr "
+    "getxattr lgetxattr listxattr llistxattr utimensat copy_file_range sendfile ftruncate truncate "
+    "fallocate close mkdir mkdirat symlink symlinkat readlink readlinkat getdents64 flock fcntl ioctl "
+    "access faccessat faccessat2");
+const QStringList Writes
+    = callList("write pwrite64 writev pwritev copy_file_range fallocate ftruncate fsync fdatasync fsetxattr");
+const QStringList Interruptible
+    = callList("read pread64 readv preadv write pwrite64 writev pwritev copy_file_range openat open flock");
+const QStringList Reads = callList("read pread64 readv preadv copy_file_range");
+const QStringList Flushes = callList("fsync fdatasync");
 
 /// What is done to one occurrence of a call: errors, a short read (a read
 /// that finds the end early) and a kill as the call starts.
@@ -128,7 +115,8 @@ struct Run
 Run runUnder(const QStringList &straceArguments, const QStringList &arguments, bool killExpected)
 {
     QProcess process;
-    process.start(QStringLiteral("strace"), straceArguments + QStringList{QStringLiteral("--"), Driver} + arguments);
+    process.start(QStringLiteral("strace"),
+                  straceArguments + QStringList{QStringLiteral("--"), Driver} + arguments);
     Run run;
     if (!process.waitForFinished(30000)) {
         process.kill();
@@ -218,9 +206,9 @@ private:
             p.problem = QStringLiteral("cannot make the run's folders");
             return p;
         }
-        p.arguments = p.operation->prepare(QFile::encodeName(p.dir->path()),
-                                           p.other ? QFile::encodeName(p.other->path()) : QByteArray(),
-                                           p.problem);
+        p.arguments
+            = p.operation->prepare(QFile::encodeName(p.dir->path()),
+                                   p.other ? QFile::encodeName(p.other->path()) : QByteArray(), p.problem);
         return p;
     }
 
@@ -229,11 +217,13 @@ private:
         Prepared p = prepare(name);
         if (p.arguments.isEmpty())
             return {{}, {}, p.problem, {}};
-        const QString prefix = p.dir->filePath(QStringLiteral("../trace-") + QFileInfo(p.dir->path()).fileName());
+        // One trace file a thread (prefix.PID): injections are counted per thread.
+        const QString prefix = p.dir->path() + QStringLiteral(".count");
         const Run run = runUnder({QStringLiteral("-f"), QStringLiteral("-ff"), QStringLiteral("-o"), prefix},
                                  p.arguments, false);
         CallCounts counts = countCalls(prefix);
-        for (const QString &file : QDir(m_work.path()).entryList({QFileInfo(prefix).fileName() + QStringLiteral(".*")}))
+        const QString traces = QFileInfo(prefix).fileName() + QStringLiteral(".*");
+        for (const QString &file : QDir(m_work.path()).entryList({traces}))
             QFile::remove(m_work.filePath(file));
         if (!run.problem.isEmpty())
             counts.problem = run.problem;
@@ -244,16 +234,19 @@ private slots:
     void initTestCase()
     {
         if (::geteuid() != 0)
-            QSKIP("needs root: the files belong to another user, and the move's target is a tmpfs mounted here");
+            QSKIP("needs root: the files belong to another user; the move goes onto a tmpfs mounted here");
         QProcess strace;
-        strace.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                                               QStringLiteral("true")});
-        if (!strace.waitForFinished() || strace.exitStatus() != QProcess::NormalExit || strace.exitCode() != 0)
-            QSKIP(qPrintable(QStringLiteral("strace cannot trace here: %1 %2")
-                                 .arg(strace.errorString(), QString::fromLocal8Bit(strace.readAllStandardError()))));
+        strace.start(QStringLiteral("strace"),
+                     {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                      QStringLiteral("true")});
+        if (!strace.waitForFinished() || strace.exitStatus() != QProcess::NormalExit
+            || strace.exitCode() != 0)
+            QSKIP(qPrintable(
+                QStringLiteral("strace cannot trace here: %1 %2")
+                    .arg(strace.errorString(), QString::fromLocal8Bit(strace.readAllStandardError()))));
         QVERIFY(m_work.isValid() && m_mountPoint.isValid());
-        m_mounted = ::mount("tmpfs", QFile::encodeName(m_mountPoint.path()).constData(), "tmpfs", 0,
-                            "size=64m,mode=0755") == 0;
+        const QByteArray mountPoint = QFile::encodeName(m_mountPoint.path());
+        m_mounted = ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64m,mode=0755") == 0;
         if (!m_mounted)
             m_mountProblem = QStringLiteral("cannot mount a tmpfs for the move's target: %1")
                                  .arg(QString::fromLocal8Bit(std::strerror(errno)));
@@ -278,10 +271,12 @@ private slots:
         QTest::addColumn<QString>("skip");
         for (const QString &name : names()) {
             if (make(name)->needsOtherFileSystem() && !m_mounted) {
-                QTest::addRow("%s", qPrintable(name)) << name << QString() << 0 << 0 << QString() << QString() << m_mountProblem;
+                QTest::addRow("%s", qPrintable(name))
+                    << name << QString() << 0 << 0 << QString() << QString() << m_mountProblem;
                 continue;
             }
-            QTest::addRow("%s, nothing failed", qPrintable(name)) << name << QString() << 0 << 0 << QString() << QString() << QString();
+            QTest::addRow("%s, nothing failed", qPrintable(name))
+                << name << QString() << 0 << 0 << QString() << QString() << QString();
             const CallCounts counts = count(name);
             if (!counts.problem.isEmpty()) {
                 QTest::addRow("%s, counting its calls", qPrintable(name))
@@ -294,8 +289,8 @@ private slots:
                     continue;
                 for (int occurrence = 1; occurrence <= it.value(); ++occurrence)
                     for (const QString &injection : injectionsFor(it.key()))
-                        QTest::addRow("%s, %s %d of %d, %s", qPrintable(name), qPrintable(it.key()), occurrence,
-                                      it.value(), qPrintable(injection))
+                        QTest::addRow("%s, %s %d of %d, %s", qPrintable(name), qPrintable(it.key()),
+                                      occurrence, it.value(), qPrintable(injection))
                             << name << it.key() << occurrence << counts.before.value(it.key()) << injection
                             << counts.marker << QString();
             }
@@ -318,12 +313,12 @@ private slots:
         QVERIFY2(!p.arguments.isEmpty(), qPrintable(operation + QStringLiteral(": ") + p.problem));
         const int when = before + occurrence;
         const QString where = occurrence == 0
-                                  ? operation + QStringLiteral(" with nothing failed")
-                                  : QStringLiteral("%1, %2 call %3 of the operation (when=%4), %5")
-                                        .arg(operation, call)
-                                        .arg(occurrence)
-                                        .arg(when)
-                                        .arg(injection);
+            ? operation + QStringLiteral(" with nothing failed")
+            : QStringLiteral("%1, %2 call %3 of the operation (when=%4), %5")
+                  .arg(operation, call)
+                  .arg(occurrence)
+                  .arg(when)
+                  .arg(injection);
         const QString trace = p.dir->path() + QStringLiteral(".trace");
         QStringList tracing{QStringLiteral("-f"), QStringLiteral("-o"), trace};
         if (occurrence > 0)
@@ -340,12 +335,14 @@ private slots:
         if (occurrence == 0 && run.ending != Ending::Succeeded)
             problems << QStringLiteral("failed with nothing failing");
         // A flush that fails leaves the data's place on disk unknown.
-        if (Flushes.contains(call) && injection.startsWith(QLatin1String("error=")) && run.ending == Ending::Succeeded)
+        if (Flushes.contains(call) && injection.startsWith(QLatin1String("error="))
+            && run.ending == Ending::Succeeded)
             problems << QStringLiteral("the failing flush was not reported");
         QVERIFY2(problems.isEmpty(),
                  qPrintable(QStringLiteral("%1, %2: %3%4")
                                 .arg(where, endingText(run.ending), problems.join(QStringLiteral("; ")),
-                                     run.said.isEmpty() ? QString() : QStringLiteral(" [it said: %1]").arg(run.said))));
+                                     run.said.isEmpty() ? QString()
+                                                        : QStringLiteral(" [it said: %1]").arg(run.said))));
     }
 };
 
