@@ -216,6 +216,9 @@ public:
         m_to = otherFileSystem + "/to";
         if (::mkdir(m_from.constData(), 0755) != 0 || ::mkdir(m_to.constData(), 0755) != 0)
             return problem = systemProblem("make the folders"), QStringList();
+        // Older kernels' tmpfs takes no user attributes; the move then rightly leaves them.
+        m_attribute = ::setxattr(m_to.constData(), AttributeName, "probe", 5, 0) == 0
+                      && ::removexattr(m_to.constData(), AttributeName) == 0;
         const QByteArray source = m_from + "/file.bin";
         if (!makeFile(source, {{0, noise(70000, 1)}, {1200000, noise(5000, 2)}})
             || !dress(source, Nobody, 0640, m_attribute))
@@ -257,7 +260,7 @@ private:
     QByteArray m_from;
     QByteArray m_to;
     FileState m_original;
-    bool m_attribute = true;
+    bool m_attribute = false;
 };
 
 /// A one-link file owned by another user, replaced by a save; with
