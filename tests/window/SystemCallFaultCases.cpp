@@ -1,12 +1,12 @@
 #include "SystemCallFaultCases.h"
 
-#include <QCryptographicHash>
+#include "FileSnapshot.h"
+
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -15,152 +15,13 @@
 namespace SystemCallFaultCases {
 namespace {
 
+using namespace FileSnapshot;
+
 constexpr uid_t Nobody = 65534;
-constexpr const char *AttributeName = "user.origin";
 const QByteArray AttributeValue = QByteArrayLiteral("fault sweep");
 // Old, distinct times, so that a copy that does not keep them shows it.
 constexpr struct timespec OldAccess = {1000000000, 123456789};
-constexpr struct timespec OldChange = {1100000000, 987654321};
-
-/// What a path names, as far as a user can tell one file from another.
-struct FileState
-{
-    bool exists = false;
-    QByteArray sha256;
-    qint64 size = 0;
-    uid_t uid = 0;
-    gid_t gid = 0;
-    mode_t mode = 0;
-    ino_t inode = 0;
-    nlink_t links = 0;
-    timespec accessed = {};
-    timespec modified = {};
-    QByteArray attribute; ///< the user.origin attribute, empty when there is none
-};
-
-QByteArray contentOf(const QByteArray &path)
-{
-    QByteArray content;
-    // Without touching the access time, which the moved copy must keep.
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOATIME | O_CLOEXEC);
-    if (fd < 0)
-        return content;
-    char buffer[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-        content.append(buffer, n);
-    ::close(fd);
-    return content;
-}
-
-QByteArray hashOf(const QByteArray &content)
-{
-    return QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex().left(16);
-}
-
-FileState stateOf(const QByteArray &path)
-{
-    FileState state;
-    struct stat info;
-    if (::lstat(path.constData(), &info) != 0)
-        return state;
-    state.exists = true;
-    state.size = info.st_size;
-    state.uid = info.st_uid;
-    state.gid = info.st_gid;
-    state.mode = info.st_mode;
-    state.inode = info.st_ino;
-    state.links = info.st_nlink;
-    state.accessed = info.st_atim;
-    state.modified = info.st_mtim;
-    state.sha256 = hashOf(contentOf(path));
-    char value[256];
-    const ssize_t n = ::lgetxattr(path.constData(), AttributeName, value, sizeof value);
-    if (n >= 0)
-        state.attribute = QByteArray(value, n);
-    return state;
-}
-
-bool operator==(const struct timespec &a, const struct timespec &b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-QString timeText(const struct timespec &t)
-{
-    return QStringLiteral("%1.%2").arg(t.tv_sec).arg(t.tv_nsec, 9, 10, QLatin1Char('0'));
-}
-
-/// Which parts of a file a comparison looks at besides content, owner, mode and attribute.
-enum Compare { SameNode = 1, SameModified = 2, SameAccessed = 4, OneLink = 8 };
-
-/// How `actual` differs from `expected` in the parts compared; empty when it does not.
-QStringList differences(const FileState &expected, const FileState &actual, int compare)
-{
-    if (!actual.exists)
-        return {QStringLiteral("missing")};
-    QStringList found;
-    const auto differ = [&](bool same, const QString &what, const QString &want, const QString &got) {
-        if (!same)
-            found << QStringLiteral("%1 %2 instead of %3").arg(what, got, want);
-    };
-    differ(expected.sha256 == actual.sha256, QStringLiteral("content"),
-           QStringLiteral("%1 (%2 bytes)").arg(QString::fromLatin1(expected.sha256)).arg(expected.size),
-           QStringLiteral("%1 (%2 bytes)").arg(QString::fromLatin1(actual.sha256)).arg(actual.size));
-    differ(expected.uid == actual.uid && expected.gid == actual.gid, QStringLiteral("owner"),
-           QStringLiteral("%1:%2").arg(expected.uid).arg(expected.gid),
-           QStringLiteral("%1:%2").arg(actual.uid).arg(actual.gid));
-    differ(expected.mode == actual.mode, QStringLiteral("mode"), QString::number(expected.mode, 8),
-           QString::number(actual.mode, 8));
-    differ(expected.attribute == actual.attribute, QStringLiteral("attribute"),
-           QString::fromUtf8(expected.attribute), QString::fromUtf8(actual.attribute));
-    if (compare & SameNode)
-        differ(expected.inode == actual.inode, QStringLiteral("inode"), QString::number(expected.inode),
-               QString::number(actual.inode));
-    if (compare & SameModified)
-        differ(expected.modified == actual.modified, QStringLiteral("modification time"),
-               timeText(expected.modified), timeText(actual.modified));
-    if (compare & SameAccessed)
-        differ(expected.accessed == actual.accessed, QStringLiteral("access time"),
-               timeText(expected.accessed), timeText(actual.accessed));
-    if (compare & OneLink)
-        differ(actual.links == 1, QStringLiteral("links"), QStringLiteral("1"),
-               QString::number(actual.links));
-    return found;
-}
-
-QStringList namesIn(const QByteArray &folder)
-{
-    QStringList names;
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return {QStringLiteral("(cannot list %1)").arg(QString::fromLocal8Bit(folder))};
-    while (const dirent *entry = ::readdir(dir)) {
-        const QString name = QString::fromLocal8Bit(entry->d_name);
-        if (name != QLatin1String(".") && name != QLatin1String(".."))
-            names << name;
-    }
-    ::closedir(dir);
-    return names;
-}
-
-/// Names in the folder besides the expected ones; with `oneHidden`, one
-/// hidden name may stay (a kill between naming a replacement and the rename).
-QStringList litter(const QByteArray &folder, const QStringList &expected, bool oneHidden)
-{
-    QStringList found;
-    bool hiddenAllowed = oneHidden;
-    for (const QString &name : namesIn(folder)) {
-        if (expected.contains(name))
-            continue;
-        if (hiddenAllowed && name.startsWith(QLatin1Char('.'))) {
-            hiddenAllowed = false;
-            continue;
-        }
-        found << QStringLiteral("left %1 in %2").arg(name, QString::fromLocal8Bit(folder));
-    }
-    return found;
-}
+constexpr struct timespec OldModification = {1100000000, 987654321};
 
 QString joined(const QString &what, const QStringList &parts)
 {
@@ -171,7 +32,7 @@ QString joined(const QString &what, const QStringList &parts)
 /// when the file system refuses one of them.
 bool dress(const QByteArray &path, uid_t owner, mode_t mode, bool attribute)
 {
-    const struct timespec times[2] = {OldAccess, OldChange};
+    const struct timespec times[2] = {OldAccess, OldModification};
     const char *file = path.constData();
     if (attribute
         && ::setxattr(file, AttributeName, AttributeValue.constData(), size_t(AttributeValue.size()), 0) != 0)
