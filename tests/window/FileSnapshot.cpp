@@ -35,6 +35,11 @@ QStringList namesIn(const QByteArray &folder)
     return names;
 }
 
+QString attributeText(const QByteArray &value)
+{
+    return value.isEmpty() ? QStringLiteral("(none)") : QString::fromUtf8(value);
+}
+
 } // namespace
 
 QByteArray contentOf(const QByteArray &path)
@@ -98,7 +103,7 @@ QStringList differences(const FileState &expected, const FileState &actual, int 
     differ(expected.mode == actual.mode, QStringLiteral("mode"), QString::number(expected.mode, 8),
            QString::number(actual.mode, 8));
     differ(expected.attribute == actual.attribute, QStringLiteral("attribute"),
-           QString::fromUtf8(expected.attribute), QString::fromUtf8(actual.attribute));
+           attributeText(expected.attribute), attributeText(actual.attribute));
     if (compare & SameNode)
         differ(expected.inode == actual.inode, QStringLiteral("inode"), QString::number(expected.inode),
                QString::number(actual.inode));
