@@ -1,0 +1,85 @@
+// Runs one file operation of the program between two marker calls, so that a
+// tracer can count, fail or kill exactly the calls of that operation and none
+// of the loader's or Qt's start-up.
+//
+//   OneFileOperation move SOURCE FOLDER
+//   OneFileOperation save PATH CONTENT
+//   OneFileOperation settings INI_FILE KEY VALUE
+//
+// Exit status: 0 when the operation reported success, 1 when it reported a
+// failure (the reason on standard output), 2 for a wrong command line.
+
+#include "FakePlatformServices.h"
+#include "actions/FileMover.h"
+#include "base/FileSave.h"
+#include "window/IniSettingsStore.h"
+
+#include <QFile>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+/// Paths that never exist: an access() to them is what the tracer looks for.
+constexpr const char *BeginMarker = "/dunmarrow-operation-begins";
+constexpr const char *EndMarker = "/dunmarrow-operation-ends";
+
+bool save(const QByteArray &path, const QByteArray &content, QString &reason)
+{
+    FileSave file(path);
+    const bool done = file.open() && file.write(content.constData(), content.size()) && file.commit();
+    reason = file.errorString();
+    return done;
+}
+
+/// The settings are read before the first marker, as at start-up; only the
+/// write of one key is the operation.
+int writeSetting(const char *file, const char *key, const char *value)
+{
+    FakePlatformServices services;
+    IniSettingsStore store(services, QFile::decodeName(file));
+    const QString name = QString::fromUtf8(key);
+    const QString text = QString::fromUtf8(value);
+    ::access(BeginMarker, F_OK);
+    store.write(name, text);
+    ::access(EndMarker, F_OK);
+    const QStringList shown = services.messages();
+    if (shown.isEmpty())
+        return 0;
+    std::printf("%s\n", qPrintable(shown.first()));
+    return 1;
+}
+
+int report(bool done, const QString &reason)
+{
+    if (!done)
+        std::printf("%s\n", qPrintable(reason));
+    return done ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QByteArray operation = argc > 1 ? argv[1] : "";
+    QString reason;
+    if (operation == "move" && argc == 4) {
+        const QByteArray source = argv[2], folder = argv[3];
+        ::access(BeginMarker, F_OK);
+        const bool done = moveFileInto(source, folder, &reason);
+        ::access(EndMarker, F_OK);
+        return report(done, reason);
+    }
+    if (operation == "save" && argc == 4) {
+        const QByteArray path = argv[2], content = argv[3];
+        ::access(BeginMarker, F_OK);
+        const bool done = save(path, content, reason);
+        ::access(EndMarker, F_OK);
+        return report(done, reason);
+    }
+    if (operation == "settings" && argc == 5)
+        return writeSetting(argv[2], argv[3], argv[4]);
+    std::fprintf(stderr, "usage: %s move SOURCE FOLDER | save PATH CONTENT | settings FILE KEY VALUE\n",
+                 argv[0]);
+    return 2;
+}
