@@ -2,7 +2,9 @@
 # Set up, build and run every test headless.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The desktop entry and the AppStream file are checked by their validators.
-scripts/setup.sh desktop-file-utils appstream
+# The desktop entry and the AppStream file are checked by their validators;
+# the package is built with dpkg-dev and unpacked, the manual pages rendered
+# with man-db; the lower floors are compiled for arm64 by the cross compiler.
+scripts/setup.sh desktop-file-utils appstream dpkg-dev man-db g++-aarch64-linux-gnu
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)"
