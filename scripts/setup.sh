@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian 12 machine lacks (only absent packages), then
-# configures and builds into build/ at the project root. Arguments name further
+# Installs what a fresh Debian 12 machine lacks (only absent packages) to build
+# and to run the window well (the Wayland platform plugin; xdg-open, which opens
+# files and folders from the result list), then configures and builds into build/ at the project root. Arguments name further
 # packages that the caller needs (the test command's validators).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make pkg-config qt6-base-dev libglib2.0-dev fonts-liberation "$@")
+packages=(cmake g++ make pkg-config qt6-base-dev libglib2.0-dev fonts-liberation qt6-wayland xdg-utils "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

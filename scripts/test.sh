@@ -3,7 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The desktop entry and the AppStream file are checked by their validators;
-# strace fails each system call of the file operations in turn.
-scripts/setup.sh desktop-file-utils appstream strace
+# strace fails each system call of the file operations in turn; the package is
+# built with dpkg-dev and unpacked, the manual pages rendered with man-db; the
+# lower floors are compiled for arm64 by the cross compiler.
+scripts/setup.sh desktop-file-utils appstream strace dpkg-dev man-db g++-aarch64-linux-gnu
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)"

@@ -39,6 +39,7 @@ int main(int argc, char **argv)
     for (const QByteArray &complaint : complaints)
         writeLine(stderr, "dunmarrow: " + complaint);
     QApplication::setApplicationName(QStringLiteral("Dunmarrow"));
+    QApplication::setDesktopFileName(QStringLiteral("dunmarrow")); // Wayland finds the icon by it
     QApplication::setQuitOnLastWindowClosed(false); // closing the main window decides
 
     QtPlatformServices services;

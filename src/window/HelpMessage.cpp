@@ -1,6 +1,13 @@
 #include "window/HelpMessage.h"
 
-QString helpMessageText()
+#include <QUrl>
+
+QString helpMessageText(const QString &homePage, const QString &support)
 {
-    return QStringLiteral("Questions? Please contact Team Trelvane at ") + QLatin1String(contactPageUrl);
+    const QString ask = QStringLiteral("Questions? Please contact Team Trelvane at ");
+    if (!homePage.isEmpty())
+        return ask + QUrl(homePage).resolved(QUrl(QStringLiteral("/contact/"))).toString();
+    if (!support.isEmpty())
+        return ask + support;
+    return QStringLiteral("Questions? The manual page answers most: man dunmarrow");
 }

@@ -1,5 +1,6 @@
 #include "window/HomePage.h"
 
+#include "base/Addresses.h"
 #include "base/PlatformServices.h"
 
 #include <QRandomGenerator>
@@ -11,7 +12,7 @@ namespace HomePage {
 
 QUrl address()
 {
-    return QUrl(QStringLiteral("https://trelvane.example/"));
+    return QUrl(QLatin1String(homePageAddress));
 }
 
 int draw(double r)
@@ -27,8 +28,9 @@ double timeSeededRandom()
 
 } // namespace HomePage
 
-void MaybeOpenHomePage(PlatformServices &services, const std::function<double()> &random)
+void MaybeOpenHomePage(PlatformServices &services, const std::function<double()> &random,
+                       const QUrl &homePage)
 {
-    if (HomePage::draw(random()) == 7)
-        services.openUrl(HomePage::address());
+    if (HomePage::draw(random()) == 7 && !homePage.isEmpty())
+        services.openUrl(homePage);
 }

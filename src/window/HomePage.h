@@ -5,10 +5,10 @@
 
 class PlatformServices;
 
-/// Opens the maker's home page on one start in a hundred.
+/// Opens the home page, if the build names one, on one start in a hundred.
 namespace HomePage {
 
-/// The maker's home page.
+/// The home page this build names; empty when it names none.
 QUrl address();
 
 /// The draw n = floor(r × 100) + 1, 1..100, for r in [0, 1).
@@ -20,6 +20,7 @@ double timeSeededRandom();
 } // namespace HomePage
 
 /// Draws n from random(); when n is 7, opens the home page through the
-/// desktop's URL opener without waiting. Any other n does nothing.
+/// desktop's URL opener without waiting. Any other n, or no home page, does nothing.
 void MaybeOpenHomePage(PlatformServices &services,
-                       const std::function<double()> &random = HomePage::timeSeededRandom);
+                       const std::function<double()> &random = HomePage::timeSeededRandom,
+                       const QUrl &homePage = HomePage::address());

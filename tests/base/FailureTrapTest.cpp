@@ -50,18 +50,26 @@ void FailureTrapTest::reportText_data()
     QTest::addColumn<QString>("location");
     QTest::addColumn<int>("step");
     QTest::addColumn<bool>("withFile");
+    QTest::addColumn<QString>("support");
     QTest::addColumn<QString>("expected");
-    const QString tail = QStringLiteral("\r\rPlease email screenshot of this message to support@trelvane.example");
-    QTest::newRow("plain") << "File not found" << Location << 106 << false
+    const QString support = QStringLiteral("help@dunmarrow.test");
+    const QString tail = "\r\rPlease email screenshot of this message to " + support;
+    QTest::newRow("plain") << "File not found" << Location << 106 << false << support
                            << "File not found\r\n" + Location + "at line 106" + tail;
     QTest::newRow("empty description starts with the line break")
-        << "" << Location << 100 << false << "\r\n" + Location + "at line 100" + tail;
+        << "" << Location << 100 << false << support << "\r\n" + Location + "at line 100" + tail;
     const QString recycle = QStringLiteral("in Pellucine11/7/2013.Form1.PushButton10_Click ");
-    QTest::newRow("one-date location") << "Invalid procedure call or argument" << recycle << 128 << false
+    QTest::newRow("one-date location") << "Invalid procedure call or argument" << recycle << 128 << false << support
                                        << "Invalid procedure call or argument\r\n" + recycle + "at line 128" + tail;
     QTest::newRow("move adds the file line")
-        << "Permission denied" << Location << 130 << true
+        << "Permission denied" << Location << 130 << true << support
         << "Permission denied\r\n" + Location + "at line 130" + tail + "\r\rFile: /home/u/a b.txt";
+    // A build without a support address asks nobody for a screenshot.
+    QTest::newRow("no support address: no request")
+        << "File not found" << Location << 106 << false << QString() << "File not found\r\n" + Location + "at line 106";
+    QTest::newRow("no support address, move: the file line follows the step")
+        << "Permission denied" << Location << 130 << true << QString()
+        << "Permission denied\r\n" + Location + "at line 130\r\rFile: /home/u/a b.txt";
 }
 
 void FailureTrapTest::reportText()
@@ -70,9 +78,10 @@ void FailureTrapTest::reportText()
     QFETCH(QString, location);
     QFETCH(int, step);
     QFETCH(bool, withFile);
+    QFETCH(QString, support);
     QFETCH(QString, expected);
     const QString path = QStringLiteral("/home/u/a b.txt");
-    QCOMPARE(FailureReport::text(description, location, step, withFile ? &path : nullptr), expected);
+    QCOMPARE(FailureReport::text(description, location, step, withFile ? &path : nullptr, support), expected);
 }
 
 void FailureTrapTest::reportUsesWarningBoxWithItsTitle()

@@ -1,5 +1,7 @@
 // Start-up as a whole, the folder list's handlers and Help, with scripted dialogs.
 #include "WindowFixture.h"
+#include "window/HelpMessage.h"
+#include "window/HomePage.h"
 
 #include <QMimeData>
 #include <QTableView>
@@ -37,7 +39,8 @@ private slots:
         QCOMPARE(window.equalToUnit()->currentText(), QString("MB"));
         QCOMPARE(window.betweenLowerUnit()->currentIndex(), 0); // an unreadable index falls back
         QCOMPARE(settings.values.value("Combo1"), QString("0"));
-        QCOMPARE(services.of("url").size(), 1);
+        // n = 7 opens the home page, when the build names one.
+        QCOMPARE(services.of("url").size(), HomePage::address().isEmpty() ? 0 : 1);
     }
 
     void addFolderKeepsTheRootAndDropsATrailingSlash()
@@ -153,7 +156,7 @@ private slots:
         WindowFixture w;
         w.window.helpButton()->click();
         QCOMPARE(w.services.messages(),
-                 QStringList{"Questions? Please contact Team Trelvane at https://trelvane.example/contact/"});
+                 QStringList{helpMessageText()});
         QCOMPARE(w.services.of("message").first().style, 0);
         QCOMPARE(w.services.of("message").first().title, QString("Dunmarrow"));
     }

@@ -1,6 +1,7 @@
 // The Start/Stop button driven through the whole window with scripted dialogs.
 #include "WindowFixture.h"
 
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 
@@ -176,8 +177,8 @@ private slots:
         const QStringList messages = w.services.messages();
         QCOMPARE(messages.size(), 2);
         QVERIFY(messages.at(0).contains(at("gone")));
-        QVERIFY(messages.at(0).contains(
-            "\r\nin Pellucine11/7/20137/25/2013.Form1.PushButton1_Click at line 124\r\r"));
+        QVERIFY(messages.at(0).contains(QRegularExpression(
+            "\r\nin Pellucine11/7/20137/25/2013\\.Form1\\.PushButton1_Click at line 124(\r|$)")));
         QCOMPARE(w.services.of("message").at(0).title, QString("Application Error"));
         QCOMPARE(w.services.of("message").at(0).style, 48);
         QCOMPARE(messages.at(1), QString("Done."));

@@ -2,6 +2,7 @@
 #include "window/ApplySkin.h"
 #include "window/FileExists.h"
 #include "window/HandCursor.h"
+#include "window/HelpMessage.h"
 #include "window/HomePage.h"
 #include "window/QtPlatformServices.h"
 #include "window/SkinLayer.h"
@@ -106,6 +107,8 @@ private slots:
     void styleSheetLayerTakesTextOnly();
     void homePageOpensOnSevenOnly_data();
     void homePageOpensOnSevenOnly();
+    void helpNamesWhereToAsk_data();
+    void helpNamesWhereToAsk();
     void messageLineBreaks_data();
     void messageLineBreaks();
 
@@ -259,28 +262,55 @@ void StartUpPiecesTest::homePageOpensOnSevenOnly_data()
 {
     QTest::addColumn<double>("r");
     QTest::addColumn<int>("n");
-    QTest::newRow("n = 1") << 0.0 << 1;
-    QTest::newRow("n = 6") << 0.0599 << 6;
-    QTest::newRow("n = 7") << 0.06 << 7;
-    QTest::newRow("n = 7, top") << 0.0699 << 7;
-    QTest::newRow("n = 8") << 0.07 << 8;
-    QTest::newRow("n = 100") << 0.9999 << 100;
+    QTest::addColumn<QString>("homePage");
+    const QString page = QStringLiteral("https://dunmarrow.test/");
+    QTest::newRow("n = 1") << 0.0 << 1 << page;
+    QTest::newRow("n = 6") << 0.0599 << 6 << page;
+    QTest::newRow("n = 7") << 0.06 << 7 << page;
+    QTest::newRow("n = 7, top") << 0.0699 << 7 << page;
+    QTest::newRow("n = 8") << 0.07 << 8 << page;
+    QTest::newRow("n = 100") << 0.9999 << 100 << page;
+    QTest::newRow("n = 7, no home page") << 0.06 << 7 << QString();
 }
 
 void StartUpPiecesTest::homePageOpensOnSevenOnly()
 {
     QFETCH(double, r);
     QFETCH(int, n);
+    QFETCH(QString, homePage);
     QCOMPARE(HomePage::draw(r), n);
     FakePlatformServices services;
-    MaybeOpenHomePage(services, [r] { return r; });
-    const QStringList expected = n == 7 ? QStringList{"https://trelvane.example/"} : QStringList{};
+    MaybeOpenHomePage(services, [r] { return r; }, QUrl(homePage));
+    const QStringList expected = n == 7 && !homePage.isEmpty() ? QStringList{homePage} : QStringList{};
     QStringList opened;
     for (const FakePlatformServices::Request &request : services.of("url"))
         opened << request.text;
     QCOMPARE(opened, expected);
     const double drawn = HomePage::timeSeededRandom();
     QVERIFY(drawn >= 0.0 && drawn < 1.0);
+}
+
+void StartUpPiecesTest::helpNamesWhereToAsk_data()
+{
+    QTest::addColumn<QString>("homePage");
+    QTest::addColumn<QString>("support");
+    QTest::addColumn<QString>("message");
+    const QString ask = QStringLiteral("Questions? Please contact Team Trelvane at ");
+    QTest::newRow("home page: its contact page")
+        << "https://dunmarrow.test/" << "help@dunmarrow.test" << ask + "https://dunmarrow.test/contact/";
+    QTest::newRow("home page below a path: the host's contact page")
+        << "https://dunmarrow.test/apps/dunmarrow/" << "" << ask + "https://dunmarrow.test/contact/";
+    QTest::newRow("only a support address") << "" << "help@dunmarrow.test" << ask + "help@dunmarrow.test";
+    QTest::newRow("neither: the manual page") << "" << ""
+                                              << "Questions? The manual page answers most: man dunmarrow";
+}
+
+void StartUpPiecesTest::helpNamesWhereToAsk()
+{
+    QFETCH(QString, homePage);
+    QFETCH(QString, support);
+    QFETCH(QString, message);
+    QCOMPARE(helpMessageText(homePage, support), message);
 }
 
 void StartUpPiecesTest::messageLineBreaks_data()
