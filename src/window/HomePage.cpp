@@ -30,5 +30,5 @@ double timeSeededRandom()
 void MaybeOpenHomePage(PlatformServices &services, const std::function<double()> &random)
 {
     if (HomePage::draw(random()) == 7)
-        services.openUrl(HomePage::address());
+        services.openUrl(HomePage::address(), {}); // a missed advertisement is no failure to report
 }

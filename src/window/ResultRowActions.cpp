@@ -8,11 +8,23 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTableView>
 #include <algorithm>
+
+namespace {
+// Hands a file or folder to the desktop, and says so when nothing opens it.
+void open(PlatformServices &services, const QByteArray &path)
+{
+    services.openUrl(fileUrl(path), [&services, path](const QString &reason) {
+        services.messageBox(QStringLiteral("Cannot open \"%1\": %2.").arg(QFile::decodeName(path), reason),
+                            PlatformServices::Exclamation, QString());
+    });
+}
+} // namespace
 
 ResultRowActions::ResultRowActions(WindowContext &context, QObject *parent)
     : QObject(parent), m_context(context)
@@ -108,9 +120,9 @@ void ResultRowActions::showMenu(int row, const QPoint &globalPos)
     PlatformServices &services = m_context.services;
     auto *menu = new QMenu(m_context.window.resultView());
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("Open"), [&services, path] { services.openUrl(fileUrl(path)); });
+    menu->addAction(QStringLiteral("Open"), [&services, path] { open(services, path); });
     menu->addAction(QStringLiteral("Open Containing Folder"),
-                    [&services, path] { services.openUrl(fileUrl(containingFolder(path))); });
+                    [&services, path] { open(services, containingFolder(path)); });
     menu->addAction(QStringLiteral("Copy Path"), [&services, copied] { services.setClipboardText(copied); });
     menu->addSeparator();
     // The row goes by its identity: the list may change while the menu is up.

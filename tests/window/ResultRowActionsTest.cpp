@@ -42,6 +42,8 @@ private slots:
     void menuActsOnThePointedRow();
     void spaceTicksTheSelectedRows_data();
     void spaceTicksTheSelectedRows();
+    void openerFailureIsSaid_data();
+    void openerFailureIsSaid();
     void draggedRowsCarryTheirFiles();
 };
 
@@ -161,6 +163,32 @@ void ResultRowActionsTest::spaceTicksTheSelectedRows()
     QCOMPARE(checks(w), afterOne);
     QTest::keyClick(view, Qt::Key_Space);
     QCOMPARE(checks(w), afterTwo);
+}
+
+void ResultRowActionsTest::openerFailureIsSaid_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Open") << 0 << "Cannot open \"" + QFile::decodeName(odd) + "\": nothing opens it.";
+    QTest::newRow("Open Containing Folder") << 1 << "Cannot open \"/tmp/found\": nothing opens it.";
+}
+
+void ResultRowActionsTest::openerFailureIsSaid()
+{
+    QFETCH(int, action);
+    QFETCH(QString, message);
+    WindowFixture w;
+    fill(w);
+    w.services.openFailure = [](const QUrl &) { return QStringLiteral("nothing opens it"); };
+    QTableView *view = w.window.resultView();
+    view->selectionModel()->setCurrentIndex(w.results().index(1, 0), QItemSelectionModel::NoUpdate);
+    QTest::keyClick(view, Qt::Key_Menu);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    menu->actions().at(action)->trigger();
+    menu->close();
+    QCOMPARE(w.services.messages(), QStringList{message});
+    QCOMPARE(w.services.of("message").first().style, 48);
 }
 
 void ResultRowActionsTest::draggedRowsCarryTheirFiles()
