@@ -163,9 +163,8 @@ def click_first_row(pyatspi, table):
     subprocess.run(['xdotool', 'click', '1'], check=True)
 
 
-def press(display, keys):
-    subprocess.run(['xdotool', 'key', '--clearmodifiers', keys], env=dict(os.environ, DISPLAY=display),
-                   check=True)
+def press(keys):
+    subprocess.run(['xdotool', 'key', '--clearmodifiers', keys], check=True)
 
 
 def check(pyatspi, app):
@@ -208,7 +207,6 @@ def check(pyatspi, app):
                                                      for n in walk(application)))
     time.sleep(0.3)
     focus_window(app)
-    display = os.environ['DISPLAY']
     watcher = FocusWatcher(pyatspi)
     for list_name, key in [('Folder(s)', 'Tab'), ('Folder(s)', 'shift+Tab'), ('Results', 'Tab'),
                            ('Results', 'shift+Tab')]:
@@ -217,7 +215,7 @@ def check(pyatspi, app):
         wait_for('the focus in ' + other, lambda: watcher.now() == other, 5)
         click_first_row(pyatspi, tables[list_name])
         wait_for('the focus in ' + list_name, lambda: watcher.now() == list_name, 5)
-        press(display, key)
+        press(key)
         end = time.monotonic() + 3
         while time.monotonic() < end and watcher.now() == list_name:
             time.sleep(0.05)
