@@ -64,8 +64,16 @@ int main(int argc, char **argv)
     std::printf("RSS growth %.1f bytes/row (peak RSS %lld kB)\n", (after - before) * 1024.0 / rows,
                 statusKb("VmHWM:"));
 
-    for (qsizetype i = 1; i <= list.count(); ++i)
-        list.setChecked(i, true);
+    timer.restart();
+    list.setChecked({{1, list.count()}}, true);
+    report("check all, one range", timer);
+    timer.restart();
+    std::vector<ReportListModel::PositionRange> everyOther;
+    for (qsizetype i = 1; i <= list.count(); i += 2)
+        everyOther.push_back({i, i});
+    list.setChecked(std::move(everyOther), false);
+    report("uncheck every other row", timer);
+    list.setChecked({{1, list.count()}}, true);
 
     timer.restart();
     RemoveRowsNotContaining(list, "/HOME/");

@@ -1,6 +1,6 @@
 // Drives the real window offscreen at scale, through its buttons, with
-// scripted dialogs: a million result rows filled, filtered, saved and copied,
-// and a search from the Start press to "Done.".
+// scripted dialogs: a million result rows filled, all ticked by Ctrl+A and
+// Space, filtered, saved and copied, and a search from the Start press to "Done.".
 //
 // usage: window_bench rows [COUNT]
 //        window_bench search DIR BOUND_BYTES   (files greater than BOUND_BYTES)
@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTableView>
+#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -58,8 +60,17 @@ int rows(qsizetype count)
         list.flush();
         QApplication::processEvents();
     });
+    QTableView *view = b.window.resultView();
+    view->setFocus();
+    view->setCurrentIndex(list.index(0, 0));
+    const double tickAll = timed([&] {
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_Space);
+        QApplication::processEvents();
+    });
+    qsizetype ticked = 0;
     for (qsizetype i = 1; i <= count; ++i)
-        list.setChecked(i, true);
+        ticked += list.checked(i);
     b.services.inputAnswers << "file-";
     // Every row holds it: none removed.
     const double filterKeep = timed([&] { b.window.clearNotContainingButton()->click(); });
@@ -69,9 +80,10 @@ int rows(qsizetype count)
     b.services.saveAnswers << dir.filePath("rows.txt");
     const double save = timed([&] { b.window.saveButton()->click(); });
     const double copy = timed([&] { b.window.copyButton()->click(); });
-    std::printf("rows %lld: fill %.3f s, filter keeping all %.3f s, filter removing a tenth %.3f s, "
-                "save %.3f s, copy %.3f s (%lld rows left, %lld messages)\n",
-                static_cast<long long>(count), fill, filterKeep, filterTenth, save, copy,
+    std::printf("rows %lld: fill %.3f s, Ctrl+A and Space %.3f s (%lld ticked), filter keeping all %.3f s, "
+                "filter removing a tenth %.3f s, save %.3f s, copy %.3f s (%lld rows left, %lld messages)\n",
+                static_cast<long long>(count), fill, tickAll, static_cast<long long>(ticked), filterKeep,
+                filterTenth, save, copy,
                 static_cast<long long>(list.count()), static_cast<long long>(b.services.messages().size()));
     return 0;
 }

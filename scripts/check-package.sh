@@ -31,7 +31,7 @@ root="$scratch/root"
 
 for file in usr/bin/dunmarrow usr/bin/dunmarrow-search \
             usr/share/man/man1/dunmarrow.1.gz usr/share/man/man1/dunmarrow-search.1.gz \
-            usr/share/applications/dunmarrow.desktop \
+            usr/share/applications/dunmarrow.desktop usr/share/kio/servicemenus/dunmarrow-find-here.desktop \
             usr/share/metainfo/example.trelvane.Dunmarrow.metainfo.xml \
             usr/share/icons/hicolor/scalable/apps/dunmarrow.svg \
             usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/dunmarrow.png; do

@@ -8,12 +8,14 @@
 #include "base/Version.h"
 #include "window/IniSettingsStore.h"
 #include "window/MainWindow.h"
+#include "window/NoDisplayGuard.h"
 #include "window/QtPlatformServices.h"
 #include "window/SkinLayer.h"
 #include "window/StartArguments.h"
 
 #include <QApplication>
 #include <cstdio>
+#include <memory>
 
 namespace {
 // Writes a text and a line end; false when the stream fails.
@@ -28,12 +30,21 @@ bool writeLine(std::FILE *stream, const QByteArray &text)
 int main(int argc, char **argv)
 {
     prepareProcess();
-    if (const StartRequest request = startRequest(argc, argv); request != StartRequest::Window) {
-        const QByteArray text = request == StartRequest::Help ? startUsage()
-                                                              : QByteArray("dunmarrow ") + dunmarrowVersion;
-        return writeLine(stdout, text) ? 0 : 1;
+    QByteArray unknown;
+    switch (startRequest(argc, argv, &unknown)) {
+    case StartRequest::Help:
+        return writeLine(stdout, startUsage()) ? 0 : 1;
+    case StartRequest::Version:
+        return writeLine(stdout, QByteArray("dunmarrow ") + dunmarrowVersion) ? 0 : 1;
+    case StartRequest::UnknownOption:
+        writeLine(stderr, "dunmarrow: unknown option \"" + unknown + "\"\n" + startUsage());
+        return 2;
+    case StartRequest::Window:
+        break;
     }
+    auto noDisplay = std::make_unique<NoDisplayGuard>();
     QApplication app(argc, argv); // takes its own options (-platform, ...) out of argv
+    noDisplay.reset();
     QList<QByteArray> complaints;
     const QList<QByteArray> startFolders = ::startFolders(argc, argv, complaints);
     for (const QByteArray &complaint : complaints)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 
 class QCursor;
 class QWidget;
@@ -33,8 +34,10 @@ public:
     virtual void setClipboardText(const QString &text) = 0;
     /// Moves one file to the desktop's trash, restorable; false with a reason on failure.
     virtual bool moveToTrash(const QByteArray &path, QString *reason) = 0;
-    /// Opens a web address in the desktop's browser without waiting.
-    virtual void openUrl(const QUrl &url) = 0;
+    /// Hands a web address, file or folder to the desktop's opener without
+    /// waiting; when there is no opener or it fails, failed (if given) gets the
+    /// reason, maybe later, from the event loop.
+    virtual void openUrl(const QUrl &url, const std::function<void(const QString &reason)> &failed) = 0;
     /// Shows a pointer shape over a window.
     virtual void setPointer(QWidget *window, const QCursor &cursor) = 0;
 };

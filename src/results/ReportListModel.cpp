@@ -109,6 +109,28 @@ void ReportListModel::setChecked(qsizetype position, bool on)
     }
 }
 
+void ReportListModel::setChecked(std::vector<PositionRange> ranges, bool on)
+{
+    for (const PositionRange &range : ranges) {
+        if (range.first > range.last)
+            throw Failure(QStringLiteral("Invalid list range %1 to %2").arg(range.first).arg(range.last));
+        rowAt(range.first);
+        rowAt(range.last);
+    }
+    std::sort(ranges.begin(), ranges.end(),
+              [](const PositionRange &a, const PositionRange &b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < ranges.size();) {
+        PositionRange run = ranges[i];
+        for (++i; i < ranges.size() && ranges[i].first <= run.last + 1; ++i)
+            run.last = std::max(run.last, ranges[i].last);
+        for (qsizetype position = run.first; position <= run.last; ++position)
+            m_rows[std::size_t(position - 1)].checked = on;
+        if (run.first <= m_published)
+            emit dataChanged(index(int(run.first - 1), 0), index(int(std::min(run.last, m_published) - 1), 0),
+                             {Qt::CheckStateRole});
+    }
+}
+
 void ReportListModel::removeAt(qsizetype position)
 {
     flush();

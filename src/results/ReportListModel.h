@@ -36,6 +36,17 @@ public:
     QString subItem(qsizetype position, int k) const;
     bool checked(qsizetype position) const;
     void setChecked(qsizetype position, bool on);
+    /// An inclusive run of 1-based positions.
+    struct PositionRange
+    {
+        qsizetype first;
+        qsizetype last;
+    };
+    /// Ticks or clears every row of the ranges, given in any order, touching or
+    /// overlapping: the views hear one change per contiguous run, so a million
+    /// selected rows cost one notification. A range outside the list throws
+    /// before any box changes.
+    void setChecked(std::vector<PositionRange> ranges, bool on);
     void removeAt(qsizetype position);
     void removeAll();
     /// Removes many rows in one compaction and one notification to the views.

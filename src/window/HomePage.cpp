@@ -32,5 +32,5 @@ void MaybeOpenHomePage(PlatformServices &services, const std::function<double()>
                        const QUrl &homePage)
 {
     if (HomePage::draw(random()) == 7 && !homePage.isEmpty())
-        services.openUrl(homePage);
+        services.openUrl(homePage, {}); // a missed advertisement is no failure to report
 }

@@ -2,6 +2,7 @@
 
 #include "engine/SizeUnit.h"
 #include "results/ReportListModel.h"
+#include "window/NamedComboAccessible.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -159,6 +160,9 @@ MainWindowLayout::MainWindowLayout(QWidget &window)
     : m_window(window)
 {
     initResources();
+    // Before the first unit box exists, so a screen reader never meets one
+    // through Qt's own interface, which would drop the name given to it.
+    NamedComboAccessible::install();
     window.setObjectName(QStringLiteral("Form1"));
     window.setWindowTitle(QStringLiteral("Dunmarrow"));
     window.setWindowIcon(applicationIcon());
@@ -197,6 +201,9 @@ void MainWindowLayout::buildLists()
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setSelectionMode(QAbstractItemView::SingleSelection);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // Tab leaves a list for the next control, as in any form; the arrow
+        // keys move between its cells.
+        view->setTabKeyNavigation(false);
         view->setToolTip(listToolTip);
         view->viewport()->setToolTip(listToolTip);
     }

@@ -3,11 +3,11 @@
 #include "actions/GioTrash.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <algorithm>
 
 namespace {
@@ -97,9 +97,46 @@ bool QtPlatformServices::moveToTrash(const QByteArray &path, QString *reason)
     return trashFile(path, reason);
 }
 
-void QtPlatformServices::openUrl(const QUrl &url)
+// xdg-open, run by hand rather than through Qt, which says nothing when it
+// fails. It may wait for the program it starts, so nothing waits for it here.
+void QtPlatformServices::openUrl(const QUrl &url, const std::function<void(const QString &reason)> &failed)
 {
-    QDesktopServices::openUrl(url);
+    auto *opener = new QProcess;
+    // Neither the opener nor what it starts may write into a pipe nobody reads.
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, failed](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        if (failed)
+            failed(QStringLiteral("no program to open it with: xdg-open cannot be started (%1)")
+                       .arg(opener->errorString()));
+        opener->deleteLater();
+    });
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [opener, failed](int exitCode, QProcess::ExitStatus status) {
+                         if (failed && (status != QProcess::NormalExit || exitCode != 0))
+                             failed(openerFailure(status == QProcess::NormalExit ? exitCode : -1));
+                         opener->deleteLater();
+                     });
+    opener->start(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+}
+
+QString QtPlatformServices::openerFailure(int exitCode)
+{
+    switch (exitCode) {
+    case 2:
+        return QStringLiteral("it does not exist");
+    case 3:
+        return QStringLiteral("a program the desktop's opener needs is missing (xdg-open ended with status 3)");
+    case 4:
+        return QStringLiteral("no program to open it with was found (xdg-open ended with status 4)");
+    case -1:
+        return QStringLiteral("the desktop's opener crashed");
+    default:
+        return QStringLiteral("the desktop's opener failed (xdg-open ended with status %1)").arg(exitCode);
+    }
 }
 
 void QtPlatformServices::setPointer(QWidget *window, const QCursor &cursor)

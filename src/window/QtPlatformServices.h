@@ -26,7 +26,9 @@ public:
     void clearClipboard() override;
     void setClipboardText(const QString &text) override;
     bool moveToTrash(const QByteArray &path, QString *reason) override;
-    void openUrl(const QUrl &url) override;
+    void openUrl(const QUrl &url, const std::function<void(const QString &reason)> &failed) override;
+    /// What the opener's exit status says went wrong.
+    static QString openerFailure(int exitCode);
     void setPointer(QWidget *window, const QCursor &cursor) override;
 
 private:

@@ -8,11 +8,23 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTableView>
 #include <algorithm>
+
+namespace {
+// Hands a file or folder to the desktop, and says so when nothing opens it.
+void open(PlatformServices &services, const QByteArray &path)
+{
+    services.openUrl(fileUrl(path), [&services, path](const QString &reason) {
+        services.messageBox(QStringLiteral("Cannot open \"%1\": %2.").arg(QFile::decodeName(path), reason),
+                            PlatformServices::Exclamation, QString());
+    });
+}
+} // namespace
 
 ResultRowActions::ResultRowActions(WindowContext &context, QObject *parent)
     : QObject(parent), m_context(context)
@@ -54,7 +66,7 @@ bool ResultRowActions::onViewKey(QEvent *event)
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
     if (key->key() == Qt::Key_Space && modifiers == Qt::NoModifier) {
         if (!key->isAutoRepeat()) // holding Space must not flicker the box
-            toggleCurrentRow();
+            toggleCurrentRows();
         return true;
     }
     if (key->key() == Qt::Key_Menu) {
@@ -64,15 +76,26 @@ bool ResultRowActions::onViewKey(QEvent *event)
     return false;
 }
 
-void ResultRowActions::toggleCurrentRow()
+// The selected rows all take the current row's new state, so a mixed
+// selection comes out even; a current row outside the selection goes alone.
+void ResultRowActions::toggleCurrentRows()
 {
     const QModelIndex current = m_context.window.resultView()->currentIndex();
-    if (!current.isValid())
-        return;
-    ReportListModel &list = m_context.window.resultList();
-    const QModelIndex box = list.index(current.row(), 0);
-    const bool on = list.data(box, Qt::CheckStateRole).toInt() == Qt::Checked;
-    list.setData(box, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    if (current.isValid())
+        checkSelectedOr(current.row(), !m_context.window.resultList().checked(current.row() + 1));
+}
+
+void ResultRowActions::checkSelectedOr(int row, bool on)
+{
+    QItemSelectionModel *selection = m_context.window.resultView()->selectionModel();
+    std::vector<ReportListModel::PositionRange> ranges;
+    if (selection->isRowSelected(row)) {
+        for (const QItemSelectionRange &range : selection->selection())
+            ranges.push_back({range.top() + 1, range.bottom() + 1});
+    } else {
+        ranges.push_back({row + 1, row + 1});
+    }
+    m_context.window.resultList().setChecked(std::move(ranges), on);
 }
 
 void ResultRowActions::showMenuForCurrentRow()
@@ -97,10 +120,20 @@ void ResultRowActions::showMenu(int row, const QPoint &globalPos)
     PlatformServices &services = m_context.services;
     auto *menu = new QMenu(m_context.window.resultView());
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("Open"), [&services, path] { services.openUrl(fileUrl(path)); });
+    menu->addAction(QStringLiteral("Open"), [&services, path] { open(services, path); });
     menu->addAction(QStringLiteral("Open Containing Folder"),
-                    [&services, path] { services.openUrl(fileUrl(containingFolder(path))); });
+                    [&services, path] { open(services, containingFolder(path)); });
     menu->addAction(QStringLiteral("Copy Path"), [&services, copied] { services.setClipboardText(copied); });
+    menu->addSeparator();
+    // The row goes by its identity: the list may change while the menu is up.
+    const std::uint64_t id = m_context.window.resultList().rowId(row + 1);
+    for (const bool on : {true, false}) {
+        menu->addAction(on ? QStringLiteral("Check Selected") : QStringLiteral("Uncheck Selected"), this,
+                        [this, id, on] {
+                            if (const qsizetype position = m_context.window.resultList().positionOf(id))
+                                checkSelectedOr(int(position - 1), on);
+                        });
+    }
     menu->popup(globalPos);
 }
 

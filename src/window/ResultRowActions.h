@@ -7,10 +7,11 @@ class QPoint;
 struct WindowContext;
 
 /// What the user can do with a result row besides the buttons: its menu
-/// ("Open", "Open Containing Folder", "Copy Path") by the right mouse button
-/// or the Menu key, Space to tick or clear it from either column, and dragging
-/// rows out as their files. None of these changes a row or a check box, but
-/// Space, which is the user changing a check box.
+/// ("Open", "Open Containing Folder", "Copy Path", "Check Selected",
+/// "Uncheck Selected") by the right mouse button or the Menu key, Space to
+/// tick or clear the selected rows from either column, and dragging rows out
+/// as their files. None of these changes a row; Space and the two check
+/// entries are the user changing check boxes.
 class ResultRowActions final : public QObject
 {
     Q_OBJECT
@@ -22,7 +23,8 @@ protected:
 
 private:
     bool onViewKey(QEvent *event);
-    void toggleCurrentRow();
+    void toggleCurrentRows();
+    void checkSelectedOr(int row, bool on);
     void showMenuForCurrentRow();
     void showMenu(int row, const QPoint &globalPos);
     QString selectedPathsOr(int row) const;

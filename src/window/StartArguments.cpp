@@ -43,15 +43,51 @@ QByteArray notAFolderBecause(const QByteArray &path)
     return S_ISDIR(status.st_mode) ? QByteArray() : QByteArrayLiteral("not a folder");
 }
 
+// The options QApplication takes for itself (-platform xcb, --style=Fusion,
+// ...): those with a value, then those without. Qt reads "--x" as "-x".
+constexpr const char *qtValueOptions[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                          "qwindowgeometry", "qwindowicon", "qwindowtitle", "style",
+                                          "stylesheet", "session", "display", "name", "title", "geometry"};
+constexpr const char *qtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+// How many arguments a Qt option takes up (1 or 2); 0 when Qt does not know it.
+int qtOptionLength(const QByteArray &argument, bool valueFollows)
+{
+    QByteArray name = argument.mid(argument.startsWith("--") ? 2 : 1);
+    const bool valueAttached = name.contains('=');
+    name = name.left(name.indexOf('=') < 0 ? name.size() : name.indexOf('='));
+    for (const char *option : qtValueOptions) {
+        if (name == option)
+            return valueAttached || !valueFollows ? 1 : 2;
+    }
+    for (const char *option : qtFlagOptions) {
+        if (name == option && !valueAttached)
+            return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
-StartRequest startRequest(int argc, char **argv)
+StartRequest startRequest(int argc, char **argv, QByteArray *unknown)
 {
-    for (int index = 1; index < argc && std::strcmp(argv[index], "--") != 0; ++index) {
-        if (std::strcmp(argv[index], "--help") == 0)
+    for (int index = 1; index < argc && std::strcmp(argv[index], "--") != 0;) {
+        const QByteArray argument(argv[index]);
+        if (argument == "-h" || argument == "--help")
             return StartRequest::Help;
-        if (std::strcmp(argv[index], "--version") == 0)
+        if (argument == "--version")
             return StartRequest::Version;
+        if (argument.size() < 2 || !argument.startsWith('-')) { // a folder, "-" among them
+            ++index;
+            continue;
+        }
+        const int length = qtOptionLength(argument, index + 1 < argc);
+        if (length == 0) {
+            if (unknown)
+                *unknown = argument;
+            return StartRequest::UnknownOption;
+        }
+        index += length;
     }
     return StartRequest::Window;
 }
@@ -59,8 +95,9 @@ StartRequest startRequest(int argc, char **argv)
 QByteArray startUsage()
 {
     return QByteArrayLiteral("usage: dunmarrow [FOLDER...]\n"
-                             "       dunmarrow --help | --version\n"
-                             "Opens the window with the named folders in its folder list.");
+                             "       dunmarrow -h | --help | --version\n"
+                             "Opens the window with the named folders in its folder list.\n"
+                             "A folder whose name starts with \"-\" follows a \"--\".");
 }
 
 QList<QByteArray> startFolders(int argc, char **argv, QList<QByteArray> &complaints)

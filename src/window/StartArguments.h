@@ -4,13 +4,14 @@
 #include <QList>
 
 /// What "dunmarrow [FOLDER...]" was asked.
-enum class StartRequest { Window, Help, Version };
+enum class StartRequest { Window, Help, Version, UnknownOption };
 
-/// --help or --version before any "--"; checked before the window system is
-/// reached, so both work without a display.
-StartRequest startRequest(int argc, char **argv);
+/// -h, --help, --version or an option neither this program nor Qt knows,
+/// before any "--" (the first of them decides; unknown names it). Checked
+/// before the window system is reached, so all work without a display.
+StartRequest startRequest(int argc, char **argv, QByteArray *unknown = nullptr);
 
-/// The usage text printed for --help.
+/// The usage text printed for --help and after an unknown option.
 QByteArray startUsage();
 
 /// The folders named on the command line, in order, as the folder browser

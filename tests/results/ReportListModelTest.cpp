@@ -41,6 +41,8 @@ private slots:
     void nonUtf8NamesKeepTheirBytes();
     void rolesGiveTextAndRawValues();
     void viewChecksTheBox();
+    void rangesCheckWithOneChangePerRun_data();
+    void rangesCheckWithOneChangePerRun();
     void folderListHasNoBoxesAndNoSubItems();
     void headerTextChangesAndIsAnnounced();
 };
@@ -250,6 +252,63 @@ void ReportListModelTest::viewChecksTheBox()
     QVERIFY(!list.setData(list.index(1, 1), Qt::Checked, Qt::CheckStateRole));
     QVERIFY(list.setData(list.index(1, 0), Qt::Unchecked, Qt::CheckStateRole));
     QVERIFY(!list.checked(2));
+}
+
+using Ranges = std::vector<ReportListModel::PositionRange>;
+using RowSpans = QList<QPair<int, int>>;
+
+// Six rows, of which the last two are not yet handed to the views; rows 2 and 5
+// start ticked. "ticked" is the boxes after clearing (on = false) or ticking.
+void ReportListModelTest::rangesCheckWithOneChangePerRun_data()
+{
+    QTest::addColumn<Ranges>("ranges");
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<QList<bool>>("ticked");
+    QTest::addColumn<RowSpans>("changes"); // rows the views hear of, 0-based
+    QTest::newRow("one run") << Ranges{{1, 3}} << true << QList<bool>{1, 1, 1, 0, 1, 0}
+                             << RowSpans{{0, 2}};
+    QTest::newRow("touching and overlapping, unordered")
+        << Ranges{{3, 3}, {1, 2}, {2, 4}} << false << QList<bool>{0, 0, 0, 0, 1, 0} << RowSpans{{0, 3}};
+    QTest::newRow("two runs") << Ranges{{4, 4}, {1, 1}} << true << QList<bool>{1, 1, 0, 1, 1, 0}
+                              << RowSpans{{0, 0}, {3, 3}};
+    QTest::newRow("run past the published rows")
+        << Ranges{{3, 6}} << true << QList<bool>{0, 1, 1, 1, 1, 1} << RowSpans{{2, 3}};
+    QTest::newRow("unpublished only") << Ranges{{5, 6}} << false << QList<bool>{0, 1, 0, 0, 0, 0}
+                                      << RowSpans{};
+    QTest::newRow("past the end: nothing changes") << Ranges{{1, 1}, {6, 7}} << true
+                                                   << QList<bool>{0, 1, 0, 0, 1, 0} << RowSpans{};
+    QTest::newRow("reversed: nothing changes") << Ranges{{1, 1}, {3, 2}} << true
+                                               << QList<bool>{0, 1, 0, 0, 1, 0} << RowSpans{};
+    QTest::newRow("position 0: nothing changes") << Ranges{{0, 2}} << true << QList<bool>{0, 1, 0, 0, 1, 0}
+                                                 << RowSpans{};
+}
+
+void ReportListModelTest::rangesCheckWithOneChangePerRun()
+{
+    QFETCH(Ranges, ranges);
+    QFETCH(bool, on);
+    QFETCH(QList<bool>, ticked);
+    QFETCH(RowSpans, changes);
+    ReportListModel list({"Results", "Size"}, true);
+    appendAll(list, {"A", "B", "C", "D"});
+    list.appendRow("E", 1, SizeUnit::Bytes);
+    list.appendRow("F", 1, SizeUnit::Bytes);
+    list.setChecked(2, true);
+    list.setChecked(5, true);
+    QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+    try {
+        list.setChecked(ranges, on);
+    } catch (const Failure &) {
+        QVERIFY(changes.isEmpty());
+    }
+    QList<bool> boxes;
+    for (qsizetype i = 1; i <= list.count(); ++i)
+        boxes << list.checked(i);
+    QCOMPARE(boxes, ticked);
+    RowSpans heard;
+    for (const QList<QVariant> &signal : changed)
+        heard.append({signal.at(0).toModelIndex().row(), signal.at(1).toModelIndex().row()});
+    QCOMPARE(heard, changes);
 }
 
 void ReportListModelTest::folderListHasNoBoxesAndNoSubItems()

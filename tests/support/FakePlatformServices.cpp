@@ -52,10 +52,12 @@ bool FakePlatformServices::moveToTrash(const QByteArray &path, QString *reason)
     return ok;
 }
 
-void FakePlatformServices::openUrl(const QUrl &url)
+void FakePlatformServices::openUrl(const QUrl &url, const std::function<void(const QString &reason)> &failed)
 {
     requests.append({QStringLiteral("url"), url.toString(), QString(), 0});
     openedUrls.append(url);
+    if (const QString reason = openFailure ? openFailure(url) : QString(); !reason.isEmpty() && failed)
+        failed(reason);
 }
 
 void FakePlatformServices::setPointer(QWidget *, const QCursor &cursor)

@@ -33,6 +33,8 @@ public:
     QList<QUrl> openedUrls;
     /// Decides whether a trash request succeeds; by default every one does.
     std::function<bool(const QByteArray &, QString *)> trashBehaviour;
+    /// Why the opener fails for a URL; empty (and by default): it opens.
+    std::function<QString(const QUrl &)> openFailure;
     /// Runs inside a message box, as a handler would run during a modal dialog.
     std::function<void(const Request &)> duringMessage;
 
@@ -43,7 +45,7 @@ public:
     void clearClipboard() override;
     void setClipboardText(const QString &text) override;
     bool moveToTrash(const QByteArray &path, QString *reason) override;
-    void openUrl(const QUrl &url) override;
+    void openUrl(const QUrl &url, const std::function<void(const QString &reason)> &failed) override;
     void setPointer(QWidget *window, const QCursor &cursor) override;
 
     /// The recorded requests of one kind, in order.

@@ -289,6 +289,8 @@ void MainWindowLayoutTest::everyControlHasANameForScreenReaders()
     BareWindow bare;
     MainWindow &form = bare.window;
     form.createColumns();
+    form.fillUnitLists(); // a unit box that shows an item must still go by its own name
+    form.greaterThanUnit()->setCurrentIndex(2);
     const QList<QWidget *> controls = form.findChildren<QWidget *>(QRegularExpression(
         "^(ListView|PushButton|Frame|Option|Text|Combo)\\d+$"));
     QCOMPARE(controls.size(), 27);
@@ -302,6 +304,11 @@ void MainWindowLayoutTest::everyControlHasANameForScreenReaders()
         names << name;
     }
     QCOMPARE(QAccessible::queryAccessibleInterface(form.betweenOption())->text(QAccessible::Name), QStringLiteral("Between"));
+    QAccessibleInterface *unit = QAccessible::queryAccessibleInterface(form.greaterThanUnit());
+    QCOMPARE(unit->text(QAccessible::Name), QStringLiteral("Greater than bound unit"));
+    QCOMPARE(unit->text(QAccessible::Value), QStringLiteral("MB"));
+    QVERIFY(unit->textInterface());
+    QCOMPARE(unit->textInterface()->text(0, unit->textInterface()->characterCount()), QStringLiteral("MB"));
 }
 
 QTEST_MAIN(MainWindowLayoutTest)

@@ -151,6 +151,49 @@ private slots:
         QCOMPARE(w.services.messages().size(), 1);
     }
 
+    // Keys pressed in a list of two rows each, and where the focus goes: a
+    // list that kept Tab for its cells would hold the keyboard in it for good.
+    void tabLeavesEachList_data()
+    {
+        QTest::addColumn<bool>("inResults"); // else the folder list
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("focus");  // the object name of the control that has it after
+        QTest::newRow("folders, Tab") << false << int(Qt::Key_Tab) << 0 << "ListView2";
+        QTest::newRow("folders, Shift+Tab") << false << int(Qt::Key_Backtab) << int(Qt::ShiftModifier)
+                                            << "PushButton8";
+        QTest::newRow("folders, Down stays") << false << int(Qt::Key_Down) << 0 << "ListView1";
+        QTest::newRow("results, Tab") << true << int(Qt::Key_Tab) << 0 << "PushButton3";
+        QTest::newRow("results, Shift+Tab") << true << int(Qt::Key_Backtab) << int(Qt::ShiftModifier)
+                                            << "ListView1";
+        QTest::newRow("results, Right stays") << true << int(Qt::Key_Right) << 0 << "ListView2";
+    }
+
+    void tabLeavesEachList()
+    {
+        QFETCH(bool, inResults);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, focus);
+        WindowFixture w;
+        for (const char *path : {"/a", "/b"}) {
+            w.folders().appendRow(path);
+            w.results().appendRow(path, 1, SizeUnit::Bytes);
+        }
+        w.folders().flush();
+        w.results().flush();
+        w.window.show();
+        w.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QTableView *view = inResults ? w.window.resultView() : w.window.folderView();
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(0, 0));
+        QCOMPARE(QApplication::focusWidget(), view);
+        QTest::keyClick(view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    }
+
     void helpNamesTheContactPage()
     {
         WindowFixture w;

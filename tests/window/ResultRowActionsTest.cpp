@@ -1,4 +1,4 @@
-// The result rows' menu, Space and dragging out, through the whole window.
+// The result rows' menu, Space, Ctrl+A and dragging out, through the whole window.
 #include "results/FileUrl.h"
 #include "WindowFixture.h"
 
@@ -40,8 +40,10 @@ class ResultRowActionsTest final : public QObject
 private slots:
     void menuActsOnThePointedRow_data();
     void menuActsOnThePointedRow();
-    void spaceTicksTheRowFromEitherColumn_data();
-    void spaceTicksTheRowFromEitherColumn();
+    void spaceTicksTheSelectedRows_data();
+    void spaceTicksTheSelectedRows();
+    void openerFailureIsSaid_data();
+    void openerFailureIsSaid();
     void draggedRowsCarryTheirFiles();
 };
 
@@ -53,13 +55,23 @@ void ResultRowActionsTest::menuActsOnThePointedRow_data()
     QTest::addColumn<int>("action");
     QTest::addColumn<QByteArray>("opened");   // the path the opener gets, if any
     QTest::addColumn<QString>("copied");
-    QTest::newRow("Open, odd name") << false << 1 << QList<int>{} << 0 << odd << QString();
-    QTest::newRow("Open Containing Folder, Menu key") << true << 1 << QList<int>{} << 1 << folder << QString();
-    QTest::newRow("Open Containing Folder, /tmp") << false << 2 << QList<int>{2} << 1 << QByteArray("/tmp") << QString();
+    QTest::addColumn<QList<bool>>("ticked");  // the boxes afterwards; the second starts ticked
+    const QList<bool> asFilled{false, true, false};
+    QTest::newRow("Open, odd name") << false << 1 << QList<int>{} << 0 << odd << QString() << asFilled;
+    QTest::newRow("Open Containing Folder, Menu key") << true << 1 << QList<int>{} << 1 << folder << QString()
+                                                      << asFilled;
+    QTest::newRow("Open Containing Folder, /tmp") << false << 2 << QList<int>{2} << 1 << QByteArray("/tmp")
+                                                  << QString() << asFilled;
     QTest::newRow("Copy Path, selected rows") << false << 2 << QList<int>{0, 2} << 2 << QByteArray()
-                                              << QString("/tmp/found/a.txt\n/tmp/b.txt");
+                                              << QString("/tmp/found/a.txt\n/tmp/b.txt") << asFilled;
     QTest::newRow("Copy Path, row outside the selection") << false << 1 << QList<int>{0} << 2 << QByteArray()
-                                                          << QFile::decodeName(odd);
+                                                          << QFile::decodeName(odd) << asFilled;
+    QTest::newRow("Check Selected, scattered rows") << false << 2 << QList<int>{0, 2} << 4 << QByteArray()
+                                                    << QString() << QList<bool>{true, true, true};
+    QTest::newRow("Uncheck Selected, Menu key") << true << 0 << QList<int>{0, 1, 2} << 5 << QByteArray()
+                                                << QString() << QList<bool>{false, false, false};
+    QTest::newRow("Check Selected, row outside the selection") << false << 2 << QList<int>{0} << 4 << QByteArray()
+                                                               << QString() << QList<bool>{false, true, true};
 }
 
 void ResultRowActionsTest::menuActsOnThePointedRow()
@@ -70,6 +82,7 @@ void ResultRowActionsTest::menuActsOnThePointedRow()
     QFETCH(int, action);
     QFETCH(QByteArray, opened);
     QFETCH(QString, copied);
+    QFETCH(QList<bool>, ticked);
     WindowFixture w;
     fill(w);
     w.window.show();
@@ -90,11 +103,13 @@ void ResultRowActionsTest::menuActsOnThePointedRow()
     QStringList texts;
     for (QAction *a : menu->actions())
         texts << a->text();
-    QCOMPARE(texts, (QStringList{"Open", "Open Containing Folder", "Copy Path"}));
+    QCOMPARE(texts, (QStringList{"Open", "Open Containing Folder", "Copy Path", "", "Check Selected",
+                                 "Uncheck Selected"}));
     menu->actions().at(action)->trigger();
     menu->close();
     if (opened.isEmpty()) {
         QVERIFY(w.services.openedUrls.isEmpty());
+        QVERIFY(w.services.messages().isEmpty());
         QCOMPARE(w.services.clipboard, copied);
     } else {
         QCOMPARE(w.services.openedUrls.size(), 1);
@@ -102,27 +117,78 @@ void ResultRowActionsTest::menuActsOnThePointedRow()
         QVERIFY(w.services.of("clipboard").isEmpty());
     }
     QCOMPARE(w.results().count(), 3);
-    QCOMPARE(checks(w), (QList<bool>{false, true, false}));
+    QCOMPARE(checks(w), ticked);
 }
 
-void ResultRowActionsTest::spaceTicksTheRowFromEitherColumn_data()
+void ResultRowActionsTest::spaceTicksTheSelectedRows_data()
 {
+    QTest::addColumn<bool>("allByKey");       // Ctrl+A selects, else the rows of "selected"
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("current");
     QTest::addColumn<int>("column");
-    QTest::newRow("path column") << 0;
-    QTest::newRow("size column") << 1;
+    QTest::addColumn<QList<bool>>("afterOne"); // the boxes after one Space, then after a second
+    QTest::addColumn<QList<bool>>("afterTwo");
+    QTest::newRow("path column") << false << QList<int>{} << 2 << 0 << QList<bool>{false, true, true}
+                                 << QList<bool>{false, true, false};
+    QTest::newRow("size column") << false << QList<int>{} << 2 << 1 << QList<bool>{false, true, true}
+                                 << QList<bool>{false, true, false};
+    QTest::newRow("mixed selection follows the current row")
+        << false << QList<int>{0, 1} << 1 << 0 << QList<bool>{false, false, false} << QList<bool>{true, true, false};
+    QTest::newRow("Ctrl+A, then Space") << true << QList<int>{} << 0 << 1 << QList<bool>{true, true, true}
+                                        << QList<bool>{false, false, false};
+    QTest::newRow("current row outside the selection")
+        << false << QList<int>{1} << 0 << 0 << QList<bool>{true, true, false} << QList<bool>{false, true, false};
 }
 
-void ResultRowActionsTest::spaceTicksTheRowFromEitherColumn()
+void ResultRowActionsTest::spaceTicksTheSelectedRows()
 {
+    QFETCH(bool, allByKey);
+    QFETCH(QList<int>, selected);
+    QFETCH(int, current);
     QFETCH(int, column);
+    QFETCH(QList<bool>, afterOne);
+    QFETCH(QList<bool>, afterTwo);
     WindowFixture w;
     fill(w);
     QTableView *view = w.window.resultView();
-    view->setCurrentIndex(w.results().index(2, column));
+    view->setCurrentIndex(w.results().index(current, column));
+    view->selectionModel()->clearSelection();
+    for (int r : selected)
+        view->selectionModel()->select(w.results().index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (allByKey) {
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(view->selectionModel()->selectedRows().size(), 3);
+    }
     QTest::keyClick(view, Qt::Key_Space);
-    QCOMPARE(checks(w), (QList<bool>{false, true, true}));
+    QCOMPARE(checks(w), afterOne);
     QTest::keyClick(view, Qt::Key_Space);
-    QCOMPARE(checks(w), (QList<bool>{false, true, false}));
+    QCOMPARE(checks(w), afterTwo);
+}
+
+void ResultRowActionsTest::openerFailureIsSaid_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Open") << 0 << "Cannot open \"" + QFile::decodeName(odd) + "\": nothing opens it.";
+    QTest::newRow("Open Containing Folder") << 1 << "Cannot open \"/tmp/found\": nothing opens it.";
+}
+
+void ResultRowActionsTest::openerFailureIsSaid()
+{
+    QFETCH(int, action);
+    QFETCH(QString, message);
+    WindowFixture w;
+    fill(w);
+    w.services.openFailure = [](const QUrl &) { return QStringLiteral("nothing opens it"); };
+    QTableView *view = w.window.resultView();
+    view->selectionModel()->setCurrentIndex(w.results().index(1, 0), QItemSelectionModel::NoUpdate);
+    QTest::keyClick(view, Qt::Key_Menu);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    menu->actions().at(action)->trigger();
+    menu->close();
+    QCOMPARE(w.services.messages(), QStringList{message});
+    QCOMPARE(w.services.of("message").first().style, 48);
 }
 
 void ResultRowActionsTest::draggedRowsCarryTheirFiles()

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -14,7 +15,10 @@ private slots:
     void initTestCase();
     void foldersAreTakenAsTheBrowserGivesThem_data();
     void foldersAreTakenAsTheBrowserGivesThem();
-    void helpAndVersionAskForNoWindow();
+    void optionsAskForNoWindow_data();
+    void optionsAskForNoWindow();
+    void programEndsWithoutAWindow_data();
+    void programEndsWithoutAWindow();
 
 private:
     QTemporaryDir m_dir;
@@ -65,18 +69,89 @@ void StartArgumentsTest::foldersAreTakenAsTheBrowserGivesThem()
     QCOMPARE(said, expand(complaints));
 }
 
-void StartArgumentsTest::helpAndVersionAskForNoWindow()
+void StartArgumentsTest::optionsAskForNoWindow_data()
 {
-    const auto requestOf = [](QList<QByteArray> arguments) {
-        std::vector<char *> argv;
-        for (QByteArray &argument : arguments)
-            argv.push_back(argument.data());
-        return startRequest(int(argv.size()), argv.data());
-    };
-    QCOMPARE(requestOf({"dunmarrow", "/tmp", "--help"}), StartRequest::Help);
-    QCOMPARE(requestOf({"dunmarrow", "--version"}), StartRequest::Version);
-    QCOMPARE(requestOf({"dunmarrow", "--", "--help"}), StartRequest::Window);
-    QCOMPARE(requestOf({"dunmarrow", "/tmp"}), StartRequest::Window);
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<StartRequest>("request");
+    QTest::addColumn<QByteArray>("unknown");
+    QTest::newRow("--help after a folder") << QByteArrayList{"/tmp", "--help"} << StartRequest::Help << QByteArray();
+    QTest::newRow("-h") << QByteArrayList{"-h"} << StartRequest::Help << QByteArray();
+    QTest::newRow("--version") << QByteArrayList{"--version"} << StartRequest::Version << QByteArray();
+    QTest::newRow("after --") << QByteArrayList{"--", "--help", "-x"} << StartRequest::Window << QByteArray();
+    QTest::newRow("folder") << QByteArrayList{"/tmp"} << StartRequest::Window << QByteArray();
+    QTest::newRow("lone dash is a name") << QByteArrayList{"-"} << StartRequest::Window << QByteArray();
+    QTest::newRow("unknown short") << QByteArrayList{"/tmp", "-x", "--help"} << StartRequest::UnknownOption
+                                   << QByteArray("-x");
+    QTest::newRow("unknown long") << QByteArrayList{"--recursive"} << StartRequest::UnknownOption
+                                  << QByteArray("--recursive");
+    QTest::newRow("Qt's options and their values") << QByteArrayList{"-platform", "xcb", "--style=Fusion", "-reverse"}
+                                                   << StartRequest::Window << QByteArray();
+    QTest::newRow("a Qt option's value is no option") << QByteArrayList{"-style", "-h"} << StartRequest::Window
+                                                      << QByteArray();
+    QTest::newRow("Qt flag with a value") << QByteArrayList{"-reverse=1"} << StartRequest::UnknownOption
+                                          << QByteArray("-reverse=1");
+}
+
+void StartArgumentsTest::optionsAskForNoWindow()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(StartRequest, request);
+    QFETCH(QByteArray, unknown);
+    arguments.prepend("dunmarrow");
+    std::vector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.push_back(argument.data());
+    QByteArray named;
+    QCOMPARE(startRequest(int(argv.size()), argv.data(), &named), request);
+    QCOMPARE(named, unknown);
+}
+
+// The program itself, with no display reachable: what it prints and its status.
+void StartArgumentsTest::programEndsWithoutAWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("display");     // DISPLAY; WAYLAND_DISPLAY is unset
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");      // how standard output starts
+    QTest::addColumn<QByteArray>("error");    // how standard error starts
+    QTest::addColumn<int>("errorLines");
+    QTest::newRow("-h") << QStringList{"-h"} << "" << 0 << QByteArray("usage: dunmarrow") << QByteArray() << 0;
+    QTest::newRow("--help") << QStringList{"--help"} << "" << 0 << QByteArray("usage: dunmarrow") << QByteArray()
+                            << 0;
+    QTest::newRow("unknown option") << QStringList{"-q"} << "" << 2 << QByteArray()
+                                    << QByteArray("dunmarrow: unknown option \"-q\"\nusage: dunmarrow") << 5;
+    QTest::newRow("no display set") << QStringList{"/tmp"} << "" << 1 << QByteArray()
+                                    << QByteArray("dunmarrow: no display to open the window on") << 1;
+    QTest::newRow("display not reachable") << QStringList{} << ":97531" << 1 << QByteArray()
+                                           << QByteArray("dunmarrow: cannot open the window: the display \":97531\"")
+                                           << 1;
+}
+
+void StartArgumentsTest::programEndsWithoutAWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, display);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, error);
+    QFETCH(int, errorLines);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("QT_QPA_PLATFORM");
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("DISPLAY", display);
+    environment.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(qEnvironmentVariable("DUNMARROW"), arguments);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit); // not Qt's abort
+    QCOMPARE(program.exitCode(), status);
+    const QByteArray said = program.readAllStandardOutput();
+    const QByteArray complained = program.readAllStandardError();
+    QVERIFY2(said.startsWith(out) && (!out.isEmpty() || said.isEmpty()), said.constData());
+    QVERIFY2(complained.startsWith(error), complained.constData());
+    QCOMPARE(complained.count('\n'), errorLines);
 }
 
 QTEST_GUILESS_MAIN(StartArgumentsTest)

@@ -111,6 +111,8 @@ private slots:
     void helpNamesWhereToAsk();
     void messageLineBreaks_data();
     void messageLineBreaks();
+    void openerFailuresAreSaid_data();
+    void openerFailuresAreSaid();
 
 private:
     QTemporaryDir m_dir;
@@ -329,6 +331,53 @@ void StartUpPiecesTest::messageLineBreaks()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QCOMPARE(QtPlatformServices::displayText(text), shown);
+}
+
+// The desktop's opener as the program runs it, replaced by a script in PATH.
+void StartUpPiecesTest::openerFailuresAreSaid_data()
+{
+    QTest::addColumn<QByteArray>("script"); // the body of xdg-open; none: there is no xdg-open
+    QTest::addColumn<QString>("reason");    // how the reason given starts; empty: it opened
+    QTest::newRow("opens") << QByteArray("exit 0") << QString();
+    QTest::newRow("no xdg-open") << QByteArray() << "no program to open it with: xdg-open cannot be started";
+    QTest::newRow("nothing to open it with") << QByteArray("exit 4") << "no program to open it with was found";
+    QTest::newRow("a tool missing") << QByteArray("exit 3") << "a program the desktop's opener needs is missing";
+    QTest::newRow("killed") << QByteArray("kill -9 $$") << "the desktop's opener crashed";
+}
+
+void StartUpPiecesTest::openerFailuresAreSaid()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, reason);
+    QTemporaryDir bin;
+    const QString argumentFile = bin.filePath("argument");
+    if (!script.isEmpty()) {
+        put(bin.filePath("xdg-open"), "#!/bin/sh\nprintf %s \"$1\" > '" + argumentFile.toUtf8() + "'\n" + script + "\n");
+        QVERIFY(QFile::setPermissions(bin.filePath("xdg-open"), QFile::ReadOwner | QFile::ExeOwner));
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8()); // the script needs nothing but the shell
+    QtPlatformServices services;
+    QStringList said;
+    bool answered = false;
+    const QUrl url(QStringLiteral("file:///tmp/na%EFve%20%25.txt")); // not UTF-8, and a "%" of its own
+    services.openUrl(url, [&said](const QString &why) { said << why; });
+    services.openUrl(url, {}); // nobody to tell: nothing goes wrong either
+    qputenv("PATH", path);
+    QTRY_VERIFY(!said.isEmpty() || (QFile::exists(argumentFile) && (answered = true)));
+    QTest::qWait(200); // a failure after the opener ran would come now
+    if (reason.isEmpty()) {
+        QVERIFY(answered);
+        QVERIFY(said.isEmpty());
+    } else {
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().startsWith(reason), qPrintable(said.first()));
+    }
+    if (QFile::exists(argumentFile)) {
+        QFile argument(argumentFile);
+        QVERIFY(argument.open(QIODevice::ReadOnly));
+        QCOMPARE(argument.readAll(), QByteArray("file:///tmp/na%EFve%20%25.txt"));
+    }
 }
 
 QTEST_MAIN(StartUpPiecesTest)

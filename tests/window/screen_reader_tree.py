@@ -1,0 +1,259 @@
+#!/usr/bin/env python3
+"""What a screen reader meets in the real window, read over AT-SPI.
+
+Starts the program under its own Xvfb, on a private session bus with the
+accessibility bus, with two folders of two matching files each, presses
+"Start Finding" through AT-SPI, then checks that every control has a name of
+its own (the unit boxes above all: Qt names a pick-only combo box by its shown
+item, so five of them once all sounded "Bytes"), that each unit box gives its
+shown item as its text, and that Tab and Shift+Tab take the focus out of both
+lists.
+
+usage: screen_reader_tree.py PROGRAM
+Exits 77 (skipped) with the reason printed when the buses or the display
+cannot start here.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+INNER = '--on-private-bus'
+
+
+def skip(reason):
+    print('SKIP: ' + reason)
+    sys.exit(SKIP)
+
+
+def wait_for(what, probe, seconds=20.0):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        found = probe()
+        if found:
+            return found
+        time.sleep(0.1)
+    raise SystemExit('FAIL: timed out waiting for ' + what)
+
+
+def start_display():
+    """An Xvfb on a free display number; returns (process, ':N')."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1024x768x24',
+                             '-nolisten', 'tcp'], pass_fds=[write_end],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b''
+    with os.fdopen(read_end, 'rb') as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        xvfb.kill()
+        skip('Xvfb did not start')
+    return xvfb, ':' + number.decode()
+
+
+def walk(node, depth=0):
+    yield node
+    if depth > 30:
+        return
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            yield from walk(child, depth + 1)
+
+
+def inner(program):
+    launcher = subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    import pyatspi  # only on the private bus: it finds the accessibility bus when loaded
+    xvfb, display = start_display()
+    os.environ['DISPLAY'] = display
+    home = tempfile.mkdtemp(prefix='dunmarrow-a11y.')
+    folders = []
+    for name in ('one', 'two'):
+        folder = os.path.join(home, name)
+        os.makedirs(folder)
+        for file_name in ('a.bin', 'b.bin'):
+            with open(os.path.join(folder, file_name), 'wb') as out:
+                out.truncate(150)  # between the default bounds, 100 and 200 bytes
+        folders.append(folder)
+    env = dict(os.environ, DISPLAY=display, HOME=home, XDG_CONFIG_HOME=os.path.join(home, 'config'),
+               QT_LINUX_ACCESSIBILITY_ALWAYS_ON='1', QT_ACCESSIBILITY='1', LC_ALL='C.UTF-8')
+    env.pop('QT_QPA_PLATFORM', None)
+    app = subprocess.Popen([program, '-platform', 'xcb'] + folders, env=env)
+    try:
+        check(pyatspi, app)
+    finally:
+        app.kill()
+        app.wait()
+        xvfb.kill()
+        launcher.kill()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def find_application(pyatspi, app):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        candidate = desktop.getChildAtIndex(i)
+        try:
+            if candidate is not None and candidate.get_process_id() == app.pid and candidate.childCount:
+                return candidate
+        except Exception:
+            pass
+    if app.poll() is not None:
+        raise SystemExit('FAIL: the program ended with status %d' % app.returncode)
+    return None
+
+
+def controls_of(pyatspi, application):
+    wanted = {pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY,
+              pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_TABLE, pyatspi.ROLE_PANEL}
+    found = []
+    for node in walk(application):
+        role = node.getRole()
+        if role not in wanted:
+            continue
+        if role == pyatspi.ROLE_PANEL and not node.name:
+            continue  # the plain containers Qt puts between the window and the controls
+        if node.parent is not None and node.parent.getRole() == pyatspi.ROLE_COMBO_BOX:
+            continue  # a unit box's drop-down list
+        found.append(node)
+    return found
+
+
+class FocusWatcher:
+    """Follows the focus as a reader does, by the focus events (a list's current
+    cell keeps its focused state after the list has lost the focus)."""
+
+    def __init__(self, pyatspi):
+        from gi.repository import GLib
+        self.pyatspi = pyatspi
+        self.context = GLib.MainContext.default()
+        self.focused = None
+        pyatspi.Registry.registerEventListener(self.on_event, 'object:state-changed:focused')
+
+    def on_event(self, event):
+        if not event.detail1:
+            return
+        node = event.source
+        if node.getRole() in (self.pyatspi.ROLE_TABLE_CELL, self.pyatspi.ROLE_COLUMN_HEADER):
+            node = node.parent  # in a list, the list has the focus
+        self.focused = node.name
+
+    def now(self):
+        while self.context.pending():
+            self.context.iteration(False)
+        return self.focused
+
+
+def focus_window(app):
+    """There is no window manager to hand the main window the keyboard."""
+    subprocess.run(['xdotool', 'search', '--sync', '--onlyvisible', '--pid', str(app.pid), '--name', '^Dunmarrow$',
+                    'windowfocus', '--sync'], timeout=20, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def click_first_row(pyatspi, table):
+    """The list's own interface cannot take the focus, so click its first row as a user would."""
+    extents = table.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(['xdotool', 'mousemove', '--sync', str(extents.x + 40), str(extents.y + 30)], check=True)
+    time.sleep(0.2)
+    subprocess.run(['xdotool', 'click', '1'], check=True)
+
+
+def press(keys):
+    subprocess.run(['xdotool', 'key', '--clearmodifiers', keys], check=True)
+
+
+def check(pyatspi, app):
+    application = wait_for('the program on the accessibility bus', lambda: find_application(pyatspi, app))
+    failures = []
+    controls = wait_for('the window\'s controls', lambda: len(controls_of(pyatspi, application)) >= 27
+                        and controls_of(pyatspi, application))
+    by_name = {}
+    for node in controls:
+        name = node.name
+        if not name.strip():
+            failures.append('a %s has no name' % node.getRoleName())
+        elif name in by_name:
+            failures.append('"%s" names a %s and a %s' % (name, by_name[name].getRoleName(), node.getRoleName()))
+        by_name[name] = node
+
+    units = [node for node in controls if node.getRole() == pyatspi.ROLE_COMBO_BOX]
+    if len(units) != 5:
+        failures.append('%d unit boxes instead of 5' % len(units))
+    for node in units:
+        try:
+            shown = node.queryText().getText(0, -1)
+        except NotImplementedError:
+            shown = None  # no text to read the shown item from
+        if node.name in ('Bytes', 'KB', 'MB', 'GB') or shown != 'Bytes':
+            failures.append('unit box named "%s" shows "%s"' % (node.name, shown))
+
+    start = by_name.get('Start Finding')
+    tables = {name: by_name.get(name) for name in ('Folder(s)', 'Results')}
+    if start is None or None in tables.values():
+        failures.append('no "Start Finding" button or no list named "Folder(s)" and "Results"')
+        report(failures)
+    start.queryAction().doAction(0)
+    wait_for('two rows in each list', lambda: all(t.queryTable().nRows >= 2 for t in tables.values()))
+    ok = wait_for('the "Done." message', lambda: next((n for n in walk(application)
+                                                        if n.getRole() == pyatspi.ROLE_PUSH_BUTTON
+                                                        and n.name == 'OK'), None))
+    ok.queryAction().doAction(0)
+    wait_for('the message to close', lambda: not any(n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == 'OK'
+                                                     for n in walk(application)))
+    time.sleep(0.3)
+    focus_window(app)
+    watcher = FocusWatcher(pyatspi)
+    for list_name, key in [('Folder(s)', 'Tab'), ('Folder(s)', 'shift+Tab'), ('Results', 'Tab'),
+                           ('Results', 'shift+Tab')]:
+        other = 'Results' if list_name == 'Folder(s)' else 'Folder(s)'
+        click_first_row(pyatspi, tables[other])  # so that the click below moves the focus and says so
+        wait_for('the focus in ' + other, lambda: watcher.now() == other, 5)
+        click_first_row(pyatspi, tables[list_name])
+        wait_for('the focus in ' + list_name, lambda: watcher.now() == list_name, 5)
+        press(key)
+        end = time.monotonic() + 3
+        while time.monotonic() < end and watcher.now() == list_name:
+            time.sleep(0.05)
+        now = watcher.now()
+        if now == list_name or now is None:
+            failures.append('%s in the list "%s" leaves the focus on "%s"' % (key, list_name, now))
+    report(failures)
+
+
+def report(failures):
+    for failure in failures:
+        print('FAIL: ' + failure)
+    if failures:
+        sys.exit(1)
+    print('every control has a name of its own; Tab leaves both lists')
+    sys.exit(0)
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == INNER:
+        return inner(sys.argv[2])
+    if len(sys.argv) != 2:
+        raise SystemExit(__doc__)
+    for tool in ('dbus-run-session', 'Xvfb', 'xdotool'):
+        if shutil.which(tool) is None:
+            skip(tool + ' is not installed')
+    if not os.path.exists('/usr/libexec/at-spi-bus-launcher'):
+        skip('at-spi2-core is not installed')
+    import importlib.util
+    if importlib.util.find_spec('pyatspi') is None:
+        skip('python3-pyatspi is not installed')
+    env = dict(os.environ)
+    for name in ('DBUS_SESSION_BUS_ADDRESS', 'AT_SPI_BUS_ADDRESS', 'DISPLAY', 'WAYLAND_DISPLAY'):
+        env.pop(name, None)
+    status = subprocess.run(['dbus-run-session', '--', sys.executable, os.path.abspath(__file__), INNER,
+                             os.path.abspath(sys.argv[1])], env=env, timeout=120).returncode
+    sys.exit(status)
+
+
+if __name__ == '__main__':
+    main()
