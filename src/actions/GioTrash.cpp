@@ -8,7 +8,6 @@
 #include <gio/gio.h>
 #pragma pop_macro("signals")
 
-#include <climits>
 #include <memory>
 
 namespace {
@@ -43,14 +42,9 @@ QString describe(const QByteArray &path, const GError *error)
 
 bool trashFile(const QByteArray &path, QString *reason)
 {
-    QString refusal;
-    if (path.isEmpty() || path.contains('\0'))
-        refusal = trashRefusal(path, QStringLiteral("not a valid path"));
-    else if (path.size() >= PATH_MAX) // GIO looks the file up by its whole path, which the system refuses
-        refusal = trashRefusal(path, QStringLiteral("its path is too long for the trash"));
-    if (!refusal.isEmpty()) {
+    if (path.isEmpty() || path.contains('\0')) {
         if (reason)
-            *reason = refusal;
+            *reason = trashRefusal(path, QStringLiteral("not a valid path"));
         return false;
     }
     std::unique_ptr<GFile, GObjectDeleter> file(g_file_new_for_path(path.constData()));

@@ -5,11 +5,11 @@
 #include <cerrno>
 #include <climits>
 
-int openFolder(const QByteArray &whole, int access)
+int openFolder(const QByteArray &whole)
 {
-    const int flags = O_DIRECTORY | O_CLOEXEC;
+    const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     if (whole.size() < PATH_MAX)
-        return ::open(whole.constData(), access | flags);
+        return ::open(whole.constData(), flags);
     QByteArray path = whole;
     while (path.size() > 1 && path.endsWith('/'))
         path.chop(1);
@@ -26,9 +26,7 @@ int openFolder(const QByteArray &whole, int access)
             }
         }
         const QByteArray piece = path.mid(start, end - start);
-        const bool last = end == path.size();
-        const int next = ::openat(at.valid() ? at.get() : AT_FDCWD, piece.constData(),
-                                  (last ? access : O_PATH) | flags);
+        const int next = ::openat(at.valid() ? at.get() : AT_FDCWD, piece.constData(), flags);
         if (next < 0)
             return -1;
         at.reset(next);
@@ -43,7 +41,7 @@ EntryAt openEntry(const QByteArray &path)
 {
     EntryAt entry;
     entry.name = path.mid(path.lastIndexOf('/') + 1);
-    entry.folder.reset(openFolder(folderOf(path), O_PATH));
+    entry.folder.reset(openFolder(folderOf(path)));
     return entry;
 }
 

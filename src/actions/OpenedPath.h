@@ -6,11 +6,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-/// Opens a folder by its path, however long: open() refuses a path of
-/// PATH_MAX bytes or more, so such a path is opened in pieces below that
-/// limit, each from the folder the last one opened. `access` is O_PATH or
-/// O_RDONLY. Returns the descriptor, or -1 with errno set.
-int openFolder(const QByteArray &path, int access);
+/// Opens a folder by its path (O_PATH: to act in it, not to read it), however
+/// long: open() refuses a path of PATH_MAX bytes or more, so such a path is
+/// opened in pieces below that limit, each from the folder the last one opened.
+/// Returns the descriptor, or -1 with errno set.
+int openFolder(const QByteArray &path);
 
 /// A file named by its folder, opened once, and its name in that folder: every
 /// later call acts through the descriptor, so a folder or a link swapped into

@@ -107,13 +107,15 @@ private slots:
     }
 
     // Another program changes the source between the copy and its removal:
-    // the source must stay with its new content and the copy with the old.
+    // the source must stay with its new content and the copy with the old;
+    // a source that another program removed meanwhile leaves the copy.
     void aChangedSourceStays_data()
     {
         QTest::addColumn<QByteArray>("change");
         QTest::newRow("saved anew by rename") << QByteArray("rename");
         QTest::newRow("edited in place") << QByteArray("edit");
         QTest::newRow("edited in place, size and time put back") << QByteArray("edit back");
+        QTest::newRow("removed") << QByteArray("remove");
     }
 
     void aChangedSourceStays()
@@ -123,6 +125,10 @@ private slots:
         MoveHooks::beforeRemoval = [&] {
             struct stat before;
             ::stat(path.constData(), &before);
+            if (change == "remove") {
+                ::unlink(path.constData());
+                return;
+            }
             if (change == "rename") {
                 writeFile(m_from + "/.file.bin.new", "the new version");
                 ::rename((m_from + "/.file.bin.new").constData(), path.constData());
@@ -138,7 +144,8 @@ private slots:
         };
         QString reason;
         QVERIFY(!moveFileInto(path, m_to, &reason));
-        QVERIFY2(reason.contains("changed while it was being moved"), qPrintable(reason));
+        const char *says = change == "remove" ? "moved or removed it meanwhile" : "changed while it was being moved";
+        QVERIFY2(reason.contains(says), qPrintable(reason));
         QVERIFY(readFile(path) != "old version");
         QCOMPARE(readFile(m_to + "/file.bin"), QByteArray("old version"));
     }
