@@ -81,28 +81,23 @@ bool fillCopy(int in, const struct stat &from, const TargetFile &copy, const Mov
 
 /// The last step, once the copy has its name: the source goes only when that
 /// name is on disk and the source's name still holds the file as it was before
-/// the copy began (`before`), with the open source `in` (-1 for a link)
-/// unchanged too. Whenever the source stays for a reason other than a change,
-/// the copy is taken back.
-bool removeSource(const MoveEnds &ends, int in, const struct stat &before, int sameFileSystem,
+/// the copy began (`before`). Whenever the source stays for a reason other than
+/// a change, the copy is taken back.
+bool removeSource(const MoveEnds &ends, const struct stat &before, int sameFileSystem,
                   const std::function<bool()> &takeBack, QString *reason)
 {
     if (const int error = flushFolder(ends.to, sameFileSystem))
         return refuse(reason, MoveReasons::notFlushed(ends.source, ends.folder, error, takeBack()));
     if (MoveHooks::beforeRemoval)
         MoveHooks::beforeRemoval();
-    struct stat opened, named;
-    if (in >= 0 && ::fstat(in, &opened) != 0) {
-        const int error = errno;
-        return refuse(reason, MoveReasons::unchecked(ends.source, ends.folder, error, takeBack()));
-    }
-    if (::fstatat(ends.from, ends.name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    struct stat now;
+    if (::fstatat(ends.from, ends.name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
         const int error = errno;
         if (error == ENOENT) // the copy may be all that is left of it
             return refuse(reason, MoveReasons::vanished(ends.source, ends.folder));
         return refuse(reason, MoveReasons::unchecked(ends.source, ends.folder, error, takeBack()));
     }
-    if ((in >= 0 && !unchanged(before, opened)) || !unchanged(before, named))
+    if (!unchanged(before, now))
         return refuse(reason, MoveReasons::changed(ends.source, ends.folder));
     if (::unlinkat(ends.from, ends.name.constData(), 0) == 0)
         return true;
@@ -132,7 +127,7 @@ bool moveRegularFile(const MoveEnds &ends, QString *reason)
     if (const int error = copy.place(ends.name))
         return refuse(reason, error == EEXIST ? MoveReasons::collision(ends.target)
                                               : MoveReasons::system("move into place", ends.target, error));
-    return removeSource(ends, in.get(), before, copy.fd(),
+    return removeSource(ends, before, copy.fd(),
                         [&] { return copy.takeBack(ends.name); }, reason);
 }
 
@@ -172,7 +167,7 @@ bool moveLink(const MoveEnds &ends, const struct stat &before, QString *reason)
                && there.st_dev == made.st_dev && there.st_ino == made.st_ino
                && ::unlinkat(ends.to, name, 0) == 0;
     };
-    return removeSource(ends, -1, before, -1, takeBack, reason);
+    return removeSource(ends, before, -1, takeBack, reason);
 }
 
 } // namespace

@@ -265,6 +265,7 @@ private slots:
         }
         const QByteArray named = culprit == "file" ? path : to;
         QVERIFY2(reason.contains(QFile::decodeName(named)) && reason.contains(says), qPrintable(reason));
+        QCOMPARE(reason.contains("taken back"), steps != "-"); // else found out before copying
         QCOMPARE(readFile(path), QByteArray("content"));
         if (steps.contains("replace"))
             QCOMPARE(readFile(moved), QByteArray("another's"));
