@@ -25,7 +25,7 @@ bool existsIn(int folder, const QByteArray &name)
 /// A missing folder, or one this user cannot add names to, is the folder's fault.
 UniqueFd openTargetFolder(const QByteArray &folder, QString *reason)
 {
-    UniqueFd to(openFolder(folder));
+    UniqueFd to(openFolderPath(folder));
     if (!to.valid() || ::faccessat(to.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
         refuse(reason, MoveReasons::intoFolder(folder, errno));
         to.reset(-1);

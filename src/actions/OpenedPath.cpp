@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <climits>
 
-int openFolder(const QByteArray &whole)
+int openFolderPath(const QByteArray &whole)
 {
     const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     if (whole.size() < PATH_MAX)
@@ -41,7 +41,7 @@ EntryAt openEntry(const QByteArray &path)
 {
     EntryAt entry;
     entry.name = path.mid(path.lastIndexOf('/') + 1);
-    entry.folder.reset(openFolder(folderOf(path)));
+    entry.folder.reset(openFolderPath(folderOf(path)));
     return entry;
 }
 

@@ -10,7 +10,7 @@
 /// long: open() refuses a path of PATH_MAX bytes or more, so such a path is
 /// opened in pieces below that limit, each from the folder the last one opened.
 /// Returns the descriptor, or -1 with errno set.
-int openFolder(const QByteArray &path);
+int openFolderPath(const QByteArray &path);
 
 /// A file named by its folder, opened once, and its name in that folder: every
 /// later call acts through the descriptor, so a folder or a link swapped into

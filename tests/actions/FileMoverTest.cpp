@@ -118,7 +118,7 @@ private slots:
         struct stat landed; // before reading it, which moves its access time
         QCOMPARE(::stat(target.constData(), &landed), 0);
         QCOMPARE(readFile(target), content);
-        QCOMPARE(landed.st_ino == before.st_ino, !acrossFileSystems); // renamed, not copied
+        QCOMPARE(landed.st_dev == before.st_dev && landed.st_ino == before.st_ino, !acrossFileSystems); // renamed, not copied
         QCOMPARE(landed.st_mode & 07777, 0640u);
         QCOMPARE(landed.st_mtim.tv_sec, times[1].tv_sec);
         QCOMPARE(landed.st_mtim.tv_nsec, times[1].tv_nsec);
