@@ -150,8 +150,8 @@ private slots:
         QCOMPARE(readFile(m_to + "/file.bin"), QByteArray("old version"));
     }
 
-    // Root moving other users' files keeps their owner, group, set-id bits,
-    // private modes, ACLs and other extended attributes.
+    // Root moving other users' files out of a shared folder (as /tmp is) keeps
+    // their owner, group, set-id bits, private modes, ACLs and other attributes.
     void ownerModeAndAttributesStay_data()
     {
         QTest::addColumn<uint>("mode");
@@ -171,6 +171,7 @@ private slots:
         if (::geteuid() != 0)
             QSKIP("needs root to give the file another owner");
         const QByteArray path = link ? m_from + "/file.bin" : source("owned by nobody");
+        QVERIFY(::chown(m_from.constData(), nobody, nobody) == 0 && ::chmod(m_from.constData(), 01777) == 0);
         QVERIFY(!link || ::symlink("elsewhere", path.constData()) == 0);
         QCOMPARE(::lchown(path.constData(), nobody, nobody), 0);
         QVERIFY(link || ::chmod(path.constData(), mode) == 0);
