@@ -79,21 +79,30 @@ bool fillCopy(int in, const struct stat &from, const TargetFile &copy, const Mov
     return true;
 }
 
-/// The last step, once the copy has its name: the source goes only when that
-/// name is on disk and the source's name still holds the file as it was before
-/// the copy began (`before`). Whenever the source stays for a reason other than
-/// a change, the copy is taken back.
-bool removeSource(const MoveEnds &ends, const struct stat &before, int sameFileSystem,
+/// Whether the open source `in` (-1 for a link) still has a name somewhere:
+/// then a copy is not all that is left of it.
+bool stillNamed(int in)
+{
+    struct stat info;
+    return in >= 0 && ::fstat(in, &info) == 0 && info.st_nlink > 0;
+}
+
+/// The last step, once the copy (`copy`, -1 for a link) has its name: the
+/// source (`in`, -1 for a link) goes only when that name is on disk and the
+/// source's name still holds the file as it was before the copy began
+/// (`before`). Whenever the source stays for a reason other than a change, the
+/// copy is taken back, unless it is all that is left of the file.
+bool removeSource(const MoveEnds &ends, int in, int copy, const struct stat &before,
                   const std::function<bool()> &takeBack, QString *reason)
 {
-    if (const int error = flushFolder(ends.to, sameFileSystem))
+    if (const int error = flushFolder(ends.to, copy))
         return refuse(reason, MoveReasons::notFlushed(ends.source, ends.folder, error, takeBack()));
     if (MoveHooks::beforeRemoval)
         MoveHooks::beforeRemoval();
     struct stat now;
     if (::fstatat(ends.from, ends.name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
         const int error = errno;
-        if (error == ENOENT) // the copy may be all that is left of it
+        if (error == ENOENT && !stillNamed(in))
             return refuse(reason, MoveReasons::vanished(ends.source, ends.folder));
         return refuse(reason, MoveReasons::unchecked(ends.source, ends.folder, error, takeBack()));
     }
@@ -127,7 +136,7 @@ bool moveRegularFile(const MoveEnds &ends, QString *reason)
     if (const int error = copy.place(ends.name))
         return refuse(reason, error == EEXIST ? MoveReasons::collision(ends.target)
                                               : MoveReasons::system("move into place", ends.target, error));
-    return removeSource(ends, before, copy.fd(),
+    return removeSource(ends, in.get(), copy.fd(), before,
                         [&] { return copy.takeBack(ends.name); }, reason);
 }
 
@@ -167,7 +176,7 @@ bool moveLink(const MoveEnds &ends, const struct stat &before, QString *reason)
                && there.st_dev == made.st_dev && there.st_ino == made.st_ino
                && ::unlinkat(ends.to, name, 0) == 0;
     };
-    return removeSource(ends, before, -1, takeBack, reason);
+    return removeSource(ends, -1, -1, before, takeBack, reason);
 }
 
 } // namespace

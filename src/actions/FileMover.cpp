@@ -46,10 +46,16 @@ QString renameFailure(const QByteArray &source, int error)
 bool movedTheCheckedFile(const MoveEnds &ends, QString *reason)
 {
     const char *name = ends.name.constData();
-    if (holdsCheckedFile(ends.to, ends.name, ends.checked)
-        || ::renameat2(ends.to, name, ends.from, name, RENAME_NOREPLACE) != 0)
+    struct stat moved;
+    if (::fstatat(ends.to, name, &moved, AT_SYMLINK_NOFOLLOW) != 0 // cannot tell: it went as asked
+        || (moved.st_dev == ends.checked.st_dev && moved.st_ino == ends.checked.st_ino))
         return true;
-    return refuse(reason, MoveReasons::changed(ends.source, {}));
+    if (::renameat2(ends.to, name, ends.from, name, RENAME_NOREPLACE) == 0)
+        return refuse(reason, MoveReasons::changed(ends.source, {}));
+    return refuse(reason, MoveReasons::plain("move", ends.source,
+                                             QStringLiteral("it changed while it was being moved, and "
+                                                            "what took its place is now in %1")
+                                                 .arg(QString::fromLocal8Bit(ends.folder))));
 }
 
 /// For file systems whose rename cannot refuse to replace: a hard link refuses.

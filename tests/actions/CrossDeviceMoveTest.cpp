@@ -112,23 +112,28 @@ private slots:
     void aChangedSourceStays_data()
     {
         QTest::addColumn<QByteArray>("change");
-        QTest::newRow("saved anew by rename") << QByteArray("rename");
-        QTest::newRow("edited in place") << QByteArray("edit");
-        QTest::newRow("edited in place, size and time put back") << QByteArray("edit back");
-        QTest::newRow("removed") << QByteArray("remove");
+        QTest::addColumn<bool>("copyStays");
+        QTest::newRow("saved anew by rename") << QByteArray("rename") << true;
+        QTest::newRow("edited in place") << QByteArray("edit") << true;
+        QTest::newRow("edited in place, size and time put back") << QByteArray("edit back") << true;
+        QTest::newRow("removed") << QByteArray("remove") << true;
+        QTest::newRow("renamed by another program") << QByteArray("rename away") << false;
     }
 
     void aChangedSourceStays()
     {
         QFETCH(QByteArray, change);
+        QFETCH(bool, copyStays);
         const QByteArray path = source("old version");
         MoveHooks::beforeRemoval = [&] {
             struct stat before;
             ::stat(path.constData(), &before);
-            if (change == "remove") {
+            if (change == "remove")
                 ::unlink(path.constData());
+            if (change == "rename away")
+                ::rename(path.constData(), (m_from + "/away").constData());
+            if (change == "remove" || change == "rename away")
                 return;
-            }
             if (change == "rename") {
                 writeFile(m_from + "/.file.bin.new", "the new version");
                 ::rename((m_from + "/.file.bin.new").constData(), path.constData());
@@ -144,10 +149,12 @@ private slots:
         };
         QString reason;
         QVERIFY(!moveFileInto(path, m_to, &reason));
-        const char *says = change == "remove" ? "moved or removed it meanwhile" : "changed while it was being moved";
+        const char *says = change == "remove" ? "moved or removed it meanwhile"
+                           : copyStays        ? "changed while it was being moved"
+                                              : "taken back";
         QVERIFY2(reason.contains(says), qPrintable(reason));
         QVERIFY(readFile(path) != "old version");
-        QCOMPARE(readFile(m_to + "/file.bin"), QByteArray("old version"));
+        QCOMPARE(readFile(m_to + "/file.bin"), copyStays ? QByteArray("old version") : QByteArray());
     }
 
     // Root moving other users' files out of a shared folder (as /tmp is) keeps
