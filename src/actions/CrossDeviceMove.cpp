@@ -171,10 +171,7 @@ bool moveLink(const MoveEnds &ends, const struct stat &before, QString *reason)
     const struct timespec times[2] = {before.st_atim, before.st_mtim};
     (void)::utimensat(ends.to, name, times, AT_SYMLINK_NOFOLLOW);
     const auto takeBack = [&] {
-        struct stat there;
-        return ::fstatat(ends.to, name, &there, AT_SYMLINK_NOFOLLOW) == 0
-               && there.st_dev == made.st_dev && there.st_ino == made.st_ino
-               && ::unlinkat(ends.to, name, 0) == 0;
+        return holdsCheckedFile(ends.to, ends.name, made) && ::unlinkat(ends.to, name, 0) == 0;
     };
     return removeSource(ends, -1, -1, before, takeBack, reason);
 }
