@@ -396,7 +396,9 @@ private slots:
                 writeFile(to + "/filler", QByteArray(qsizetype(fs.f_bavail * fs.f_frsize) - 100000, 'f'));
         };
         QString reason;
-        QVERIFY(!moveFileInto(path, to, &reason));
+        const bool moved = moveFileInto(path, to, &reason);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        QVERIFY(!moved);
         QVERIFY2(reason.contains(says), qPrintable(reason));
         if (!fault.startsWith("shrink"))
             QCOMPARE(readFile(path), content);
@@ -409,8 +411,10 @@ private slots:
     void anUnflushedNameKeepsTheSource()
     {
         const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
-        if (strace.isEmpty())
-            QSKIP("strace is not installed");
+        if (strace.isEmpty()
+            || QProcess::execute(strace, {QStringLiteral("-qq"), QStringLiteral("-o"),
+                                          QStringLiteral("/dev/null"), QStringLiteral("true")}) != 0)
+            QSKIP("strace is not installed or may not trace here");
         const QByteArray path = source("content");
         QProcess helper;
         // The helper's first fsync is the copy's, its second the folder's.
@@ -421,9 +425,6 @@ private slots:
                               QFile::decodeName(path), QFile::decodeName(m_to), QStringLiteral("-")});
         QVERIFY(helper.waitForFinished(30000));
         const QString reason = QString::fromLocal8Bit(helper.readAllStandardOutput());
-        if (helper.exitCode() > 1)
-            QSKIP(qPrintable(QStringLiteral("strace cannot run here: %1")
-                                 .arg(QString::fromLocal8Bit(helper.readAllStandardError()))));
         QCOMPARE(helper.exitCode(), 1);
         QVERIFY2(reason.contains(QString::fromLocal8Bit(std::strerror(EIO))) && reason.contains("taken back"),
                  qPrintable(reason));
