@@ -2,7 +2,6 @@
 
 #include "actions/FileCopy.h"
 #include "actions/FileKind.h"
-#include "actions/FileMover.h"
 #include "actions/MoveHooks.h"
 #include "actions/MoveReasons.h"
 #include "actions/TargetFile.h"
@@ -34,107 +33,118 @@ bool unchanged(const struct stat &a, const struct stat &b)
 
 /// Whether this user may take the name out of its folder; asked before any
 /// copy, so that a file that cannot go is never left in two places.
-bool mayRemove(const QByteArray &source, const struct stat &file, QString *reason)
+bool mayRemove(const MoveEnds &ends, const struct stat &file, QString *reason)
 {
-    const QByteArray folder = folderOf(source);
-    if (::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0)
-        return refuse(reason, MoveReasons::outOfFolder(source, errno));
+    if (::faccessat(ends.from, ".", W_OK | X_OK, AT_EACCESS) != 0)
+        return refuse(reason, MoveReasons::outOfFolder(ends.source, errno));
     struct stat dir;
-    if (::stat(folder.constData(), &dir) != 0)
-        return refuse(reason, MoveReasons::outOfFolder(source, errno));
+    if (::fstat(ends.from, &dir) != 0)
+        return refuse(reason, MoveReasons::outOfFolder(ends.source, errno));
     const uid_t me = ::geteuid();
     if ((dir.st_mode & S_ISVTX) && me != 0 && me != file.st_uid && me != dir.st_uid)
         return refuse(reason, MoveReasons::outOfFolder(
-                                  source, QStringLiteral("in this shared folder only the owner of the "
-                                                         "file or of the folder may remove it")));
+                                  ends.source, QStringLiteral("in this shared folder only the owner "
+                                                              "of the file or of the folder may remove it")));
     return true;
 }
 
 /// Whether the target's file system has room for the blocks the file really
 /// uses (not its apparent size: holes stay holes).
-bool hasRoom(const QByteArray &source, const struct stat &file, const QByteArray &folder,
-             QString *reason)
+bool hasRoom(const MoveEnds &ends, const struct stat &file, QString *reason)
 {
     struct statvfs fs;
-    if (::statvfs(folder.constData(), &fs) != 0)
+    if (::fstatvfs(ends.to, &fs) != 0)
         return true; // unknown: the copy itself will tell
     const auto needed = qint64(file.st_blocks) * 512;
     const auto blocks = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail; // root may use the reserve
     const auto free = qint64(blocks) * qint64(fs.f_frsize);
     if (needed <= free)
         return true;
-    return refuse(reason, MoveReasons::noRoom(source, folder, needed, free));
-}
-
-void flushFolder(const QByteArray &folder)
-{
-    const UniqueFd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid())
-        ::fsync(dir.get());
+    return refuse(reason, MoveReasons::noRoom(ends.source, ends.folder, needed, free));
 }
 
 /// Fills the unnamed copy and makes it the source's twin on disk.
-bool fillCopy(int in, const struct stat &from, const TargetFile &copy, const QByteArray &target,
+bool fillCopy(int in, const struct stat &from, const TargetFile &copy, const MoveEnds &ends,
               QString *reason)
 {
-    if (const int error = copyKeepingHoles(in, copy.fd(), from.st_size))
-        return refuse(reason, MoveReasons::system("copy to", target, error));
+    const int copied = copyKeepingHoles(in, copy.fd(), from.st_size);
+    if (copied == SourceEndedEarly)
+        return refuse(reason, MoveReasons::changed(ends.source, {}));
+    if (copied != 0)
+        return refuse(reason, MoveReasons::system("copy to", ends.target, copied));
     if (const int error = keepAttributes(in, from, copy.fd()))
-        return refuse(reason, MoveReasons::system("set the mode and times of", target, error));
+        return refuse(reason, MoveReasons::system("set the mode and times of", ends.target, error));
     if (::fsync(copy.fd()) != 0)
-        return refuse(reason, MoveReasons::system("flush", target, errno));
+        return refuse(reason, MoveReasons::system("flush", ends.target, errno));
     return true;
 }
 
-/// The last step: the source goes only if its path still names the file as
-/// it was before the copy began (`before`), and the open source `in` (-1 for
-/// a link) is unchanged too. A source that will not go takes its copy back.
-bool removeSource(const QByteArray &source, int in, const struct stat &before, const QByteArray &folder,
-                  const std::function<bool()> &takeBack, QString *reason)
+/// Whether the open source `in` (-1 for a link) still has a name somewhere:
+/// then a copy is not all that is left of it.
+bool stillNamed(int in)
 {
-    if (MoveHooks::beforeRemoval)
-        MoveHooks::beforeRemoval();
-    struct stat after, now;
-    const bool same = (in < 0 || (::fstat(in, &after) == 0 && unchanged(before, after)))
-                      && ::lstat(source.constData(), &now) == 0 && unchanged(before, now);
-    if (!same)
-        return refuse(reason, MoveReasons::changed(source, folder));
-    if (::unlink(source.constData()) == 0)
-        return true;
-    const int error = errno;
-    return refuse(reason, MoveReasons::notRemoved(source, folder, error, takeBack()));
+    struct stat info;
+    return in >= 0 && ::fstat(in, &info) == 0 && info.st_nlink > 0;
 }
 
-bool moveRegularFile(const QByteArray &source, const QByteArray &folder, const QByteArray &target,
-                     QString *reason)
+/// The last step, once the copy (`copy`, -1 for a link) has its name: the
+/// source (`in`, -1 for a link) goes only when that name is on disk and the
+/// source's name still holds the file as it was before the copy began
+/// (`before`). Whenever the source stays for a reason other than a change, the
+/// copy is taken back, unless it is all that is left of the file.
+bool removeSource(const MoveEnds &ends, int in, int copy, const struct stat &before,
+                  const std::function<bool()> &takeBack, QString *reason)
+{
+    if (const int error = flushFolder(ends.to, copy))
+        return refuse(reason, MoveReasons::notFlushed(ends.source, ends.folder, error, takeBack()));
+    if (MoveHooks::beforeRemoval)
+        MoveHooks::beforeRemoval();
+    struct stat now;
+    if (::fstatat(ends.from, ends.name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+        const int error = errno;
+        if (error == ENOENT && !stillNamed(in))
+            return refuse(reason, MoveReasons::vanished(ends.source, ends.folder));
+        return refuse(reason, MoveReasons::unchecked(ends.source, ends.folder, error, takeBack()));
+    }
+    if (!unchanged(before, now))
+        return refuse(reason, MoveReasons::changed(ends.source, ends.folder));
+    if (::unlinkat(ends.from, ends.name.constData(), 0) == 0)
+        return true;
+    const int error = errno;
+    return refuse(reason, MoveReasons::notRemoved(ends.source, ends.folder, error, takeBack()));
+}
+
+bool moveRegularFile(const MoveEnds &ends, QString *reason)
 {
     // Not blocking: a named pipe put at the path must not hang the move.
-    const UniqueFd in(::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const UniqueFd in(::openat(ends.from, ends.name.constData(),
+                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat before;
     if (!in.valid() || ::fstat(in.get(), &before) != 0)
-        return refuse(reason, MoveReasons::system("open", source, errno));
+        return refuse(reason, MoveReasons::system("open", ends.source, errno));
+    if (before.st_dev != ends.checked.st_dev || before.st_ino != ends.checked.st_ino)
+        return refuse(reason, MoveReasons::changed(ends.source, {}));
     if (!S_ISREG(before.st_mode))
-        return refuse(reason, MoveReasons::plain("move", source, notAFileCause(before.st_mode)));
-    if (!mayRemove(source, before, reason) || !hasRoom(source, before, folder, reason))
+        return refuse(reason, MoveReasons::plain("move", ends.source, notAFileCause(before.st_mode)));
+    if (!mayRemove(ends, before, reason) || !hasRoom(ends, before, reason))
         return false;
     TargetFile copy;
-    if (const int error = copy.create(folder))
-        return refuse(reason, MoveReasons::system("create a file in", folder, error));
-    if (!fillCopy(in.get(), before, copy, target, reason))
+    if (const int error = copy.create(ends.to))
+        return refuse(reason, MoveReasons::system("create a file in", ends.folder, error));
+    if (!fillCopy(in.get(), before, copy, ends, reason))
         return false;
-    if (const int error = copy.place(target))
-        return refuse(reason, error == EEXIST ? MoveReasons::collision(target)
-                                              : MoveReasons::system("move into place", target, error));
-    flushFolder(folder);
-    return removeSource(source, in.get(), before, folder, [&] { return copy.takeBack(target); },
-                        reason);
+    if (const int error = copy.place(ends.name))
+        return refuse(reason, error == EEXIST ? MoveReasons::collision(ends.target)
+                                              : MoveReasons::system("move into place", ends.target, error));
+    return removeSource(ends, in.get(), copy.fd(), before,
+                        [&] { return copy.takeBack(ends.name); }, reason);
 }
 
 /// The link's value; empty with errno set when it cannot be read.
-QByteArray linkValue(const QByteArray &link)
+QByteArray linkValue(const MoveEnds &ends)
 {
     QByteArray value(PATH_MAX + 1, '\0'); // no link value is longer than PATH_MAX
-    const ssize_t n = ::readlink(link.constData(), value.data(), size_t(value.size()));
+    const ssize_t n = ::readlinkat(ends.from, ends.name.constData(), value.data(), size_t(value.size()));
     if (n <= 0 || n >= value.size()) {
         errno = n < 0 ? errno : ENAMETOOLONG;
         return {};
@@ -144,40 +154,42 @@ QByteArray linkValue(const QByteArray &link)
 }
 
 /// A symbolic link is moved as itself: made again with the same value, owner and times.
-bool moveLink(const QByteArray &source, const struct stat &before, const QByteArray &folder,
-              const QByteArray &target, QString *reason)
+bool moveLink(const MoveEnds &ends, const struct stat &before, QString *reason)
 {
-    if (!mayRemove(source, before, reason))
+    if (!mayRemove(ends, before, reason))
         return false;
-    const QByteArray value = linkValue(source);
+    const QByteArray value = linkValue(ends);
     if (value.isEmpty())
-        return refuse(reason, MoveReasons::system("read the link", source, errno));
-    if (::symlink(value.constData(), target.constData()) != 0)
-        return refuse(reason, errno == EEXIST ? MoveReasons::collision(target)
-                                              : MoveReasons::system("create a link at", target, errno));
+        return refuse(reason, MoveReasons::system("read the link", ends.source, errno));
+    const char *name = ends.name.constData();
+    if (::symlinkat(value.constData(), ends.to, name) != 0)
+        return refuse(reason, errno == EEXIST ? MoveReasons::collision(ends.target)
+                                              : MoveReasons::system("create a link at", ends.target, errno));
     struct stat made{};
-    ::lstat(target.constData(), &made);
-    (void)::fchownat(AT_FDCWD, target.constData(), before.st_uid, before.st_gid, AT_SYMLINK_NOFOLLOW);
+    ::fstatat(ends.to, name, &made, AT_SYMLINK_NOFOLLOW);
+    (void)::fchownat(ends.to, name, before.st_uid, before.st_gid, AT_SYMLINK_NOFOLLOW);
     const struct timespec times[2] = {before.st_atim, before.st_mtim};
-    (void)::utimensat(AT_FDCWD, target.constData(), times, AT_SYMLINK_NOFOLLOW);
-    flushFolder(folder);
+    (void)::utimensat(ends.to, name, times, AT_SYMLINK_NOFOLLOW);
     const auto takeBack = [&] {
-        struct stat there;
-        return ::lstat(target.constData(), &there) == 0 && there.st_dev == made.st_dev
-               && there.st_ino == made.st_ino && ::unlink(target.constData()) == 0;
+        return holdsCheckedFile(ends.to, ends.name, made) && ::unlinkat(ends.to, name, 0) == 0;
     };
-    return removeSource(source, -1, before, folder, takeBack, reason);
+    return removeSource(ends, -1, -1, before, takeBack, reason);
 }
 
 } // namespace
 
-bool crossDeviceMove(const QByteArray &source, const QByteArray &folder,
-                     const QByteArray &target, QString *reason)
+bool holdsCheckedFile(int folder, const QByteArray &name, const struct stat &checked)
 {
-    struct stat info;
-    if (::lstat(source.constData(), &info) != 0)
-        return refuse(reason, MoveReasons::system("move", source, errno));
-    if (S_ISLNK(info.st_mode))
-        return moveLink(source, info, folder, target, reason);
-    return moveRegularFile(source, folder, target, reason);
+    struct stat now;
+    return ::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0
+           && now.st_dev == checked.st_dev && now.st_ino == checked.st_ino;
+}
+
+bool crossDeviceMove(const MoveEnds &ends, QString *reason)
+{
+    if (S_ISLNK(ends.checked.st_mode))
+        return holdsCheckedFile(ends.from, ends.name, ends.checked)
+                   ? moveLink(ends, ends.checked, reason)
+                   : refuse(reason, MoveReasons::changed(ends.source, {}));
+    return moveRegularFile(ends, reason);
 }

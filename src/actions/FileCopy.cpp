@@ -23,7 +23,7 @@ class RangeCopier final
 public:
     RangeCopier(int in, int out) : m_in(in), m_out(out) {}
 
-    /// Copies [offset, offset + length); 0, or an errno. Stops early at the source's end.
+    /// Copies [offset, offset + length); 0, SourceEndedEarly, or an errno.
     int copy(off_t offset, off_t length)
     {
         while (length > 0) {
@@ -33,7 +33,7 @@ public:
             if (n < 0)
                 return errno;
             if (n == 0)
-                return 0;
+                return SourceEndedEarly;
             offset += n;
             length -= n;
             if (MoveHooks::afterPiece)
@@ -108,8 +108,12 @@ int copyKeepingHoles(int in, int out, off_t size)
     RangeCopier copier(in, out);
     for (off_t at = 0; at < size;) {
         off_t data = ::lseek(in, at, SEEK_DATA);
-        if (data < 0 && errno == ENXIO)
-            break; // only a hole is left
+        if (data < 0 && errno == ENXIO) {
+            // No data from here on: a hole to the end, unless the file is shorter now.
+            if (::lseek(in, 0, SEEK_END) < size)
+                return SourceEndedEarly;
+            break;
+        }
         off_t hole = data < 0 ? size : ::lseek(in, data, SEEK_HOLE);
         if (data < 0)
             data = at; // holes cannot be found here: everything counts as data

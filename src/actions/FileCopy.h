@@ -3,10 +3,15 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+/// What copyKeepingHoles returns when the source held fewer bytes than `size`.
+constexpr int SourceEndedEarly = -1;
+
 /// Copies the first `size` bytes of the open file `in` into the empty file
 /// `out`, keeping holes: only the ranges that hold data are copied (in the
-/// kernel where both file systems allow it), then `out` is given its full size.
-/// A source that ends early is copied as far as it goes. Returns 0 or an errno.
+/// kernel where both file systems allow it), then `out` is given its full size,
+/// so a hole at the end stays a hole. A source that yields fewer bytes than
+/// `size` (shrunk, or a stale size from a network file system) is never
+/// padded: that returns SourceEndedEarly. Returns 0, that, or an errno.
 int copyKeepingHoles(int in, int out, off_t size);
 
 /// Gives `out` what `from` (the stat of `in`) says of the source, as `mv`

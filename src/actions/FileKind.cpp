@@ -1,5 +1,7 @@
 #include "actions/FileKind.h"
 
+#include "actions/OpenedPath.h"
+
 #include <sys/stat.h>
 
 QString notAFileCause(mode_t mode)
@@ -20,7 +22,7 @@ QString notAFileCause(mode_t mode)
 QString notAFileCause(const QByteArray &path)
 {
     struct stat info;
-    if (::lstat(path.constData(), &info) != 0)
+    if (lstatPath(path, &info) != 0)
         return {};
     return notAFileCause(info.st_mode);
 }

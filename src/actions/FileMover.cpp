@@ -2,7 +2,9 @@
 
 #include "actions/CrossDeviceMove.h"
 #include "actions/FileKind.h"
+#include "actions/MoveHooks.h"
 #include "actions/MoveReasons.h"
+#include "actions/OpenedPath.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,23 +16,21 @@ using MoveReasons::refuse;
 
 namespace {
 
-bool exists(const QByteArray &path)
+bool existsIn(int folder, const QByteArray &name)
 {
     struct stat info;
-    return ::lstat(path.constData(), &info) == 0;
+    return ::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 /// A missing folder, or one this user cannot add names to, is the folder's fault.
-bool takesFiles(const QByteArray &folder, QString *reason)
+UniqueFd openTargetFolder(const QByteArray &folder, QString *reason)
 {
-    struct stat info;
-    if (::stat(folder.constData(), &info) != 0)
-        return refuse(reason, MoveReasons::intoFolder(folder, errno));
-    if (!S_ISDIR(info.st_mode))
-        return refuse(reason, MoveReasons::intoFolder(folder, ENOTDIR));
-    if (::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0)
-        return refuse(reason, MoveReasons::intoFolder(folder, errno));
-    return true;
+    UniqueFd to(openFolderPath(folder));
+    if (!to.valid() || ::faccessat(to.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        refuse(reason, MoveReasons::intoFolder(folder, errno));
+        to.reset(-1);
+    }
+    return to;
 }
 
 /// A rename that failed for a reason of the source's side.
@@ -41,22 +41,43 @@ QString renameFailure(const QByteArray &source, int error)
     return MoveReasons::system("move", source, error);
 }
 
-/// For file systems whose rename cannot refuse to replace: a hard link refuses.
-bool linkThenUnlink(const QByteArray &source, const QByteArray &folder,
-                    const QByteArray &target, QString *reason)
+/// Whether the rename took the file that was checked. Something else swapped
+/// in at the source's name between the check and the rename (a folder) goes back.
+bool movedTheCheckedFile(const MoveEnds &ends, QString *reason)
 {
-    if (::link(source.constData(), target.constData()) != 0) {
+    const char *name = ends.name.constData();
+    struct stat moved;
+    if (::fstatat(ends.to, name, &moved, AT_SYMLINK_NOFOLLOW) != 0 // cannot tell: it went as asked
+        || (moved.st_dev == ends.checked.st_dev && moved.st_ino == ends.checked.st_ino))
+        return true;
+    if (::renameat2(ends.to, name, ends.from, name, RENAME_NOREPLACE) == 0)
+        return refuse(reason, MoveReasons::changed(ends.source, {}));
+    return refuse(reason, MoveReasons::plain("move", ends.source,
+                                             QStringLiteral("it changed while it was being moved, and "
+                                                            "what took its place is now in %1")
+                                                 .arg(QString::fromLocal8Bit(ends.folder))));
+}
+
+/// For file systems whose rename cannot refuse to replace: a hard link refuses.
+bool linkThenUnlink(const MoveEnds &ends, QString *reason)
+{
+    const char *name = ends.name.constData();
+    if (::linkat(ends.from, name, ends.to, name, 0) != 0) {
         const int error = errno;
         if (error == EEXIST)
-            return refuse(reason, MoveReasons::collision(target));
+            return refuse(reason, MoveReasons::collision(ends.target));
         if (error == EXDEV || error == EPERM || error == ENOTSUP || error == EMLINK)
-            return crossDeviceMove(source, folder, target, reason);
-        return refuse(reason, MoveReasons::system("move", source, error));
+            return crossDeviceMove(ends, reason);
+        return refuse(reason, MoveReasons::system("move", ends.source, error));
     }
-    if (::unlink(source.constData()) != 0) {
+    if (!holdsCheckedFile(ends.to, ends.name, ends.checked)) {
+        ::unlinkat(ends.to, name, 0); // a second name of what was swapped in
+        return refuse(reason, MoveReasons::changed(ends.source, {}));
+    }
+    if (::unlinkat(ends.from, name, 0) != 0) {
         const int error = errno;
-        ::unlink(target.constData()); // the source name still holds the file
-        return refuse(reason, renameFailure(source, error));
+        ::unlinkat(ends.to, name, 0); // the source name still holds the file
+        return refuse(reason, renameFailure(ends.source, error));
     }
     return true;
 }
@@ -81,27 +102,32 @@ QByteArray folderOf(const QByteArray &path)
 
 bool moveFileInto(const QByteArray &source, const QByteArray &folder, QString *reason)
 {
-    const QByteArray target = targetPathFor(folder, source);
     if (folder.isEmpty() || source.isEmpty() || source.endsWith('/'))
         return refuse(reason, MoveReasons::plain("move", source, QStringLiteral("not a file path")));
-    if (!exists(source))
+    const EntryAt from = openEntry(source);
+    MoveEnds ends{from.folder.get(), -1, from.name, source, folder, targetPathFor(folder, source), {}};
+    if (!from.folder.valid()
+        || ::fstatat(ends.from, ends.name.constData(), &ends.checked, AT_SYMLINK_NOFOLLOW) != 0)
         return refuse(reason, MoveReasons::system("move", source, errno));
-    if (!takesFiles(folder, reason))
+    const UniqueFd to = openTargetFolder(folder, reason);
+    if (!to.valid())
         return false;
-    if (exists(target)) // early, so a collision never costs a long copy
-        return refuse(reason, MoveReasons::collision(target));
-    // Looked at just before the rename, which would take a whole folder along.
-    if (const QString cause = notAFileCause(source); !cause.isEmpty())
+    ends.to = to.get();
+    if (existsIn(ends.to, ends.name)) // early, so a collision never costs a long copy
+        return refuse(reason, MoveReasons::collision(ends.target));
+    if (const QString cause = notAFileCause(ends.checked.st_mode); !cause.isEmpty())
         return refuse(reason, MoveReasons::plain("move", source, cause));
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
+    if (MoveHooks::afterChecks)
+        MoveHooks::afterChecks();
+    if (::renameat2(ends.from, ends.name.constData(), ends.to, ends.name.constData(),
                     RENAME_NOREPLACE) == 0)
-        return true;
+        return movedTheCheckedFile(ends, reason);
     const int error = errno;
     if (error == EEXIST)
-        return refuse(reason, MoveReasons::collision(target));
+        return refuse(reason, MoveReasons::collision(ends.target));
     if (error == EXDEV)
-        return crossDeviceMove(source, folder, target, reason);
+        return crossDeviceMove(ends, reason);
     if (error == EINVAL || error == ENOSYS || error == ENOTSUP)
-        return linkThenUnlink(source, folder, target, reason);
+        return linkThenUnlink(ends, reason);
     return refuse(reason, renameFailure(source, error));
 }

@@ -18,10 +18,23 @@ struct GObjectDeleter
     void operator()(gpointer object) const { g_object_unref(object); }
 };
 
+/// GIO's text names the path again ("Error trashing file <path>: <cause>");
+/// the refusal names it once, so only the cause is kept.
 QString describe(const QByteArray &path, const GError *error)
 {
-    const QString cause = error ? QString::fromUtf8(error->message)
-                                : QStringLiteral("unknown error");
+    if (!error)
+        return trashRefusal(path, QStringLiteral("unknown error"));
+    QString cause = QString::fromUtf8(error->message);
+    gchar *display = g_filename_display_name(path.constData());
+    const QString shown = QString::fromUtf8(display);
+    g_free(display);
+    const qsizetype at = cause.indexOf(shown);
+    if (at >= 0) {
+        const QString after = cause.mid(at + shown.size());
+        cause = after.startsWith(QLatin1String(": ")) && after.size() > 2
+                    ? after.mid(2)
+                    : cause.replace(at, shown.size(), QStringLiteral("it"));
+    }
     return trashRefusal(path, cause);
 }
 
@@ -31,8 +44,7 @@ bool trashFile(const QByteArray &path, QString *reason)
 {
     if (path.isEmpty() || path.contains('\0')) {
         if (reason)
-            *reason = QStringLiteral("Cannot move \"%1\" to the trash: not a valid path")
-                          .arg(QString::fromLocal8Bit(path));
+            *reason = trashRefusal(path, QStringLiteral("not a valid path"));
         return false;
     }
     std::unique_ptr<GFile, GObjectDeleter> file(g_file_new_for_path(path.constData()));

@@ -1,5 +1,6 @@
 #include "actions/GoneRows.h"
 
+#include "actions/OpenedPath.h"
 #include "results/ReportListModel.h"
 
 #include <cerrno>
@@ -9,9 +10,8 @@
 bool fileIsGone(const QByteArray &path)
 {
     struct stat info;
-    if (::lstat(path.constData(), &info) == 0)
-        return false;
-    return errno == ENOENT || errno == ENOTDIR;
+    const int error = lstatPath(path, &info);
+    return error == ENOENT || error == ENOTDIR;
 }
 
 qsizetype removeCheckedRowsWhoseFileIsGone(ReportListModel &list)

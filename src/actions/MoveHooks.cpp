@@ -2,6 +2,7 @@
 
 namespace MoveHooks {
 
+std::function<void()> afterChecks;
 std::function<void()> afterPiece;
 std::function<void()> beforeRemoval;
 

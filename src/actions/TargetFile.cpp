@@ -5,51 +5,62 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 TargetFile::~TargetFile()
 {
     if (!m_placed && !m_temporary.isEmpty())
-        ::unlinkat(m_folder.get(), m_temporary.constData(), 0);
+        ::unlinkat(m_folder, m_temporary.constData(), 0);
 }
 
-int TargetFile::create(const QByteArray &folder)
+int TargetFile::create(int folder)
 {
-    m_folder.reset(::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!m_folder.valid())
-        return errno;
-    m_fd.reset(createUnnamedFile(m_folder.get(), 0600, QByteArrayLiteral(".dunmarrow-move-"),
-                                 m_temporary));
+    m_folder = folder;
+    m_fd.reset(createUnnamedFile(m_folder, 0600, QByteArrayLiteral(".dunmarrow-move-"), m_temporary));
     return m_fd.valid() ? 0 : errno;
 }
 
-int TargetFile::place(const QByteArray &target)
+int TargetFile::place(const QByteArray &name)
 {
-    const int error = m_temporary.isEmpty() ? nameUnnamedFile(fd(), AT_FDCWD, target)
-                                            : placeNamed(target);
+    const int error = m_temporary.isEmpty() ? nameUnnamedFile(fd(), m_folder, name)
+                                            : placeNamed(name);
     m_placed = error == 0;
     return error;
 }
 
-int TargetFile::placeNamed(const QByteArray &target)
+int TargetFile::placeNamed(const QByteArray &name)
 {
-    const int folder = m_folder.get();
     const char *from = m_temporary.constData();
-    if (::renameat2(folder, from, AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(m_folder, from, m_folder, name.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         return errno;
     // A rename that cannot refuse to replace: a hard link refuses instead.
-    if (::linkat(folder, from, AT_FDCWD, target.constData(), 0) != 0)
+    if (::linkat(m_folder, from, m_folder, name.constData(), 0) != 0)
         return errno;
-    ::unlinkat(folder, from, 0);
+    ::unlinkat(m_folder, from, 0);
     return 0;
 }
 
-bool TargetFile::takeBack(const QByteArray &target) const
+bool TargetFile::takeBack(const QByteArray &name) const
 {
     struct stat mine, there;
-    if (::fstat(fd(), &mine) != 0 || ::lstat(target.constData(), &there) != 0
+    if (::fstat(fd(), &mine) != 0
+        || ::fstatat(m_folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0
         || mine.st_dev != there.st_dev || mine.st_ino != there.st_ino)
         return false;
-    return ::unlink(target.constData()) == 0;
+    return ::unlinkat(m_folder, name.constData(), 0) == 0;
+}
+
+int flushFolder(int folder, int sameFileSystem)
+{
+    const UniqueFd readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (readable.valid() && ::fsync(readable.get()) == 0)
+        return 0;
+    const int error = errno;
+    if (error != EACCES && error != EINVAL && error != EROFS)
+        return error;
+    if (sameFileSystem < 0)
+        return error;
+    return ::syncfs(sameFileSystem) == 0 ? 0 : errno;
 }

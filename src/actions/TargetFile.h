@@ -17,23 +17,30 @@ public:
     TargetFile &operator=(const TargetFile &) = delete;
     ~TargetFile();
 
-    /// Creates the file in the folder, open for writing, readable by this
-    /// process only until the move gives it the source's owner and mode. 0 or an errno.
-    int create(const QByteArray &folder);
+    /// Creates the file in the open folder (which must stay open while this
+    /// lives), open for writing, readable by this process only until the move
+    /// gives it the source's owner and mode. 0 or an errno.
+    int create(int folder);
     /// The open file.
     int fd() const { return m_fd.get(); }
-    /// Gives the complete file its name, never replacing anything: EEXIST when
-    /// the name is taken. 0 or an errno.
-    int place(const QByteArray &target);
-    /// Removes the placed file again, but only while the path still names this
-    /// very file; true when it is gone.
-    bool takeBack(const QByteArray &target) const;
+    /// Gives the complete file its name in the folder, never replacing
+    /// anything: EEXIST when the name is taken. 0 or an errno.
+    int place(const QByteArray &name);
+    /// Removes the placed file again, but only while the name still holds
+    /// this very file; true when it is gone.
+    bool takeBack(const QByteArray &name) const;
 
 private:
-    int placeNamed(const QByteArray &target);
+    int placeNamed(const QByteArray &name);
 
-    UniqueFd m_folder;      ///< the folder the copy is made in
+    int m_folder = -1;      ///< the folder the copy is made in, owned by the caller
     UniqueFd m_fd;
     QByteArray m_temporary; ///< the hidden name in that folder, only where unnamed files are not supported
     bool m_placed = false;
 };
+
+/// Makes sure the names in an open folder are on disk. `sameFileSystem` is an
+/// open file there (-1 if none), flushed with its whole file system instead
+/// where the folder itself cannot be flushed (opened without read access, or a
+/// file system that does not flush folders). 0 or an errno.
+int flushFolder(int folder, int sameFileSystem);

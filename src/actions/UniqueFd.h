@@ -9,12 +9,20 @@ public:
     explicit UniqueFd(int fd = -1) : m_fd(fd) {}
     UniqueFd(const UniqueFd &) = delete;
     UniqueFd &operator=(const UniqueFd &) = delete;
+    UniqueFd(UniqueFd &&other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
     ~UniqueFd() { reset(-1); }
 
     /// The descriptor, or -1 when none is open.
     int get() const { return m_fd; }
     /// True when a descriptor is open.
     bool valid() const { return m_fd >= 0; }
+    /// Gives up the descriptor without closing it.
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
     /// Closes the descriptor held so far and takes another.
     void reset(int fd)
     {

@@ -12,6 +12,11 @@ constexpr int NameAttempts = 100;
 
 } // namespace
 
+namespace UnnamedFileTesting {
+bool noUnnamedFiles = false;
+bool nameThroughProc = false;
+} // namespace UnnamedFileTesting
+
 QByteArray hiddenFileName(const QByteArray &prefix)
 {
     return prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
@@ -21,7 +26,10 @@ int createUnnamedFile(int folder, mode_t mode, const QByteArray &hiddenPrefix,
                       QByteArray &hiddenName)
 {
     hiddenName.clear();
-    const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    errno = EOPNOTSUPP; // what a file system without unnamed files answers
+    const int fd = UnnamedFileTesting::noUnnamedFiles
+                       ? -1
+                       : ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     // Only these say that the file system (or kernel) has no unnamed files.
     if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
         return fd;
@@ -41,10 +49,12 @@ int nameUnnamedFile(int fd, int folder, const QByteArray &name)
 {
     // linkat never replaces a name. Naming the descriptor itself needs a
     // privilege on older kernels; its /proc name works for anyone.
-    if (::linkat(fd, "", folder, name.constData(), AT_EMPTY_PATH) == 0)
-        return 0;
-    if (errno != ENOENT && errno != EPERM)
-        return errno;
+    if (!UnnamedFileTesting::nameThroughProc) {
+        if (::linkat(fd, "", folder, name.constData(), AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != ENOENT && errno != EPERM)
+            return errno;
+    }
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
     return ::linkat(AT_FDCWD, self.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW) == 0
                ? 0

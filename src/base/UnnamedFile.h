@@ -18,3 +18,12 @@ int nameUnnamedFile(int fd, int folder, const QByteArray &name);
 
 /// A hidden name that no file is likely to have yet: the prefix and a random number.
 QByteArray hiddenFileName(const QByteArray &prefix);
+
+/// Ways a test can take that this kernel and file system would not: the
+/// hidden name of a file system without unnamed files, and naming through
+/// /proc as on kernels where only a privileged user may name a descriptor.
+/// The program leaves both false.
+namespace UnnamedFileTesting {
+extern bool noUnnamedFiles;
+extern bool nameThroughProc;
+} // namespace UnnamedFileTesting

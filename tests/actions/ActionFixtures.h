@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <dirent.h>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,11 +18,48 @@
 /// Small file-system and list helpers shared by the action tests.
 namespace ActionFixtures {
 
+/// Opens exact path bytes of any length: one name at a time from the root
+/// when open() would refuse the path as too long.
+inline int openPath(const QByteArray &path, int flags, mode_t mode = 0)
+{
+    if (path.size() < PATH_MAX)
+        return ::open(path.constData(), flags | O_CLOEXEC, mode);
+    const QByteArrayList names = path.split('/');
+    int at = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (qsizetype i = 1; i + 1 < names.size() && at >= 0; ++i) {
+        const int next = ::openat(at, names[i].constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(at);
+        at = next;
+    }
+    const int fd = at < 0 ? -1 : ::openat(at, names.last().constData(), flags | O_CLOEXEC, mode);
+    if (at >= 0)
+        ::close(at);
+    return fd;
+}
+
+/// A folder made under base whose path is at least `length` bytes long.
+inline QByteArray deepFolder(const QByteArray &base, qsizetype length)
+{
+    QByteArray path = base;
+    int at = ::open(base.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray name(200, 'd');
+    while (path.size() < length && at >= 0) {
+        ::mkdirat(at, name.constData(), 0755);
+        const int next = ::openat(at, name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(at);
+        at = next;
+        path += '/' + name;
+    }
+    if (at >= 0)
+        ::close(at);
+    return path;
+}
+
 /// Writes bytes to a new file at exact path bytes (QFile cannot open names
 /// that are not UTF-8); false on any failure.
 inline bool writeFile(const QByteArray &path, const QByteArray &content)
 {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = openPath(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0)
         return false;
     const bool ok = ::write(fd, content.constData(), size_t(content.size())) == content.size();
@@ -31,7 +69,7 @@ inline bool writeFile(const QByteArray &path, const QByteArray &content)
 /// The whole content of a file, or a null array when it cannot be read.
 inline QByteArray readFile(const QByteArray &path)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = openPath(path, O_RDONLY);
     if (fd < 0)
         return {};
     QByteArray content("");
@@ -45,8 +83,10 @@ inline QByteArray readFile(const QByteArray &path)
 
 inline bool exists(const QByteArray &path)
 {
-    struct stat info;
-    return ::lstat(path.constData(), &info) == 0;
+    const int fd = openPath(path, O_PATH | O_NOFOLLOW);
+    if (fd >= 0)
+        ::close(fd);
+    return fd >= 0;
 }
 
 /// A fresh folder on another file system than the temporary folder (/dev/shm
@@ -65,7 +105,8 @@ inline std::unique_ptr<QTemporaryDir> folderOnAnotherFileSystem()
 inline QByteArrayList namesIn(const QByteArray &folder)
 {
     QByteArrayList names;
-    DIR *dir = ::opendir(folder.constData());
+    const int fd = openPath(folder, O_RDONLY | O_DIRECTORY);
+    DIR *dir = fd < 0 ? nullptr : ::fdopendir(fd);
     if (!dir)
         return {"(cannot list " + folder + ")"};
     while (const dirent *entry = ::readdir(dir)) {

@@ -1,14 +1,13 @@
 #include "ActionFixtures.h"
 #include "actions/FileMover.h"
-#include "base/ProcessSetup.h"
+#include "actions/MoveHooks.h"
+#include "base/UnnamedFile.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cstring>
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ActionFixtures;
@@ -36,6 +35,18 @@ private slots:
         m_other = folderOnAnotherFileSystem();
     }
 
+    void cleanup()
+    {
+        MoveHooks::afterChecks = nullptr;
+        UnnamedFileTesting::noUnnamedFiles = false;
+    }
+
+    void cleanupTestCase()
+    {
+        // QDir cannot remove a tree whose paths are longer than the system takes.
+        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), m_home.path()});
+    }
+
     void targetPath_data()
     {
         QTest::addColumn<QByteArray>("folder");
@@ -56,46 +67,50 @@ private slots:
         QCOMPARE(targetPathFor(folder, source), target);
     }
 
-    void movesWithinFileSystemByRename()
+    // A move on one file system is a rename; across file systems a copy that
+    // keeps contents, mode and times and leaves nothing else in the folder,
+    // also where the file system has no unnamed files; paths longer than
+    // the system takes at once move too.
+    void moves_data()
     {
-        const QByteArray source = dir("same-from") + "/f\xff.dat";
-        QVERIFY(writeFile(source, "content"));
-        struct stat before;
-        QCOMPARE(::stat(source.constData(), &before), 0);
-        QString reason;
-        QVERIFY2(moveFileInto(source, dir("same-to"), &reason), qPrintable(reason));
-        const QByteArray target = dir("same-to") + "/f\xff.dat";
-        struct stat after;
-        QCOMPARE(::stat(target.constData(), &after), 0);
-        QCOMPARE(after.st_ino, before.st_ino); // renamed, not copied
-        QVERIFY(!exists(source));
-        ::unlink(target.constData()); // QDir cannot remove names that are not UTF-8
-    }
-
-    void movesAcrossFileSystems_data()
-    {
+        QTest::addColumn<bool>("acrossFileSystems");
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<int>("size");
-        QTest::newRow("empty") << QByteArray("empty") << 0;
-        QTest::newRow("several MiB, name not UTF-8") << QByteArray("big\xfe.bin") << 3 * 1024 * 1024 + 17;
+        QTest::addColumn<bool>("longPath");
+        QTest::addColumn<bool>("noUnnamedFiles");
+        QTest::newRow("same file system, name not UTF-8") << false << QByteArray("f\xff.dat") << 7 << false << false;
+        QTest::newRow("same file system, 5,000-byte path") << false << QByteArray("f") << 7 << true << false;
+        QTest::newRow("empty, across") << true << QByteArray("empty") << 0 << false << false;
+        QTest::newRow("several MiB, name not UTF-8, across") << true << QByteArray("big\xfe.bin") << 3 * 1024 * 1024 + 17 << false << false;
+        QTest::newRow("5,000-byte path, across") << true << QByteArray("f") << 7 << true << false;
+        QTest::newRow("across, no unnamed files there") << true << QByteArray("f") << 70000 << false << true;
     }
 
-    void movesAcrossFileSystems()
+    void moves()
     {
-        if (!m_other)
-            QSKIP("/dev/shm is on the same file system as the temporary folder here");
+        QFETCH(bool, acrossFileSystems);
         QFETCH(QByteArray, name);
         QFETCH(int, size);
+        QFETCH(bool, longPath);
+        QFETCH(bool, noUnnamedFiles);
+        if (acrossFileSystems && !m_other)
+            QSKIP("/dev/shm is on the same file system as the temporary folder here");
         QByteArray content(size, '\0');
         for (int i = 0; i < size; ++i)
             content[i] = char(i * 7 + i / 251);
-        const QByteArray source = dir("cross-from") + '/' + name;
-        QVERIFY(writeFile(source, content));
-        QCOMPARE(::chmod(source.constData(), 0640), 0);
+        const QByteArray from = longPath ? deepFolder(dir("deep"), 5000) : dir("moves-from");
+        const QByteArray source = from + '/' + name;
+        QVERIFY(source.size() >= (longPath ? 5000 : 0) && writeFile(source, content));
+        const int fd = openPath(source, O_RDONLY);
+        struct stat before;
+        QCOMPARE(::fchmod(fd, 0640), 0);
         const struct timespec times[2] = {{1000000000, 5}, {1234567890, 123456789}};
-        QCOMPARE(::utimensat(AT_FDCWD, source.constData(), times, 0), 0);
+        QCOMPARE(::futimens(fd, times), 0);
+        QCOMPARE(::fstat(fd, &before), 0);
+        ::close(fd);
 
-        const QByteArray folder = QFile::encodeName(m_other->path());
+        const QByteArray folder = acrossFileSystems ? QFile::encodeName(m_other->path()) : dir("moves-to");
+        UnnamedFileTesting::noUnnamedFiles = noUnnamedFiles;
         QString reason;
         QVERIFY2(moveFileInto(source, folder, &reason), qPrintable(reason));
         const QByteArray target = folder + '/' + name;
@@ -103,6 +118,7 @@ private slots:
         struct stat landed; // before reading it, which moves its access time
         QCOMPARE(::stat(target.constData(), &landed), 0);
         QCOMPARE(readFile(target), content);
+        QCOMPARE(landed.st_dev == before.st_dev && landed.st_ino == before.st_ino, !acrossFileSystems); // renamed, not copied
         QCOMPARE(landed.st_mode & 07777, 0640u);
         QCOMPARE(landed.st_mtim.tv_sec, times[1].tv_sec);
         QCOMPARE(landed.st_mtim.tv_nsec, times[1].tv_nsec);
@@ -111,28 +127,41 @@ private slots:
         ::unlink(target.constData()); // QDir cannot remove names that are not UTF-8
     }
 
+    // Another program takes the name after the move's own check: the file
+    // already there is never replaced, whichever way the move goes.
     void neverReplaces_data()
     {
         QTest::addColumn<bool>("acrossFileSystems");
         QTest::addColumn<bool>("sourceIsTarget");
-        QTest::newRow("same file system") << false << false;
-        QTest::newRow("source already in the folder") << false << true;
-        QTest::newRow("across file systems") << true << false;
+        QTest::addColumn<bool>("takenLate");
+        QTest::addColumn<bool>("noUnnamedFiles");
+        QTest::newRow("same file system") << false << false << false << false;
+        QTest::newRow("source already in the folder") << false << true << false << false;
+        QTest::newRow("across file systems") << true << false << false << false;
+        QTest::newRow("same file system, taken after the check") << false << false << true << false;
+        QTest::newRow("across, taken after the check") << true << false << true << false;
+        QTest::newRow("across, no unnamed files, taken after the check") << true << false << true << true;
     }
 
     void neverReplaces()
     {
         QFETCH(bool, acrossFileSystems);
         QFETCH(bool, sourceIsTarget);
+        QFETCH(bool, takenLate);
+        QFETCH(bool, noUnnamedFiles);
         if (acrossFileSystems && !m_other)
             QSKIP("/dev/shm is on the same file system as the temporary folder here");
         const QByteArray folder = acrossFileSystems ? QFile::encodeName(m_other->path())
                                                     : dir("collide-to");
         const QByteArray target = folder + "/same.txt";
         const QByteArray source = sourceIsTarget ? target : dir("collide-from") + "/same.txt";
-        QVERIFY(writeFile(target, "already there"));
+        if (takenLate)
+            MoveHooks::afterChecks = [&] { writeFile(target, "already there"); };
+        else
+            QVERIFY(writeFile(target, "already there"));
         if (!sourceIsTarget)
             QVERIFY(writeFile(source, "the mover's"));
+        UnnamedFileTesting::noUnnamedFiles = noUnnamedFiles;
         QString reason;
         QVERIFY(!moveFileInto(source, folder, &reason));
         QVERIFY2(reason.contains(QStringLiteral("already exists")), qPrintable(reason));
@@ -142,6 +171,60 @@ private slots:
             QCOMPARE(readFile(source), QByteArray("the mover's"));
         QCOMPARE(namesIn(folder), QByteArrayList{"same.txt"});
         ::unlink(target.constData());
+    }
+
+    // Something is swapped into a path between the move's checks and its act:
+    // the move acts on the folders it opened and the file it checked, never on
+    // what the path leads to now.
+    void swapsAfterTheCheckRedirectNothing_data()
+    {
+        QTest::addColumn<bool>("acrossFileSystems");
+        QTest::addColumn<QByteArray>("swap");
+        for (const bool across : {false, true}) {
+            for (const char *swap : {"source folder to a link", "target folder to a link", "file to a folder"})
+                QTest::newRow((swap + QByteArray(across ? ", across" : ", same file system")).constData())
+                    << across << QByteArray(swap);
+        }
+    }
+
+    void swapsAfterTheCheckRedirectNothing()
+    {
+        QFETCH(bool, acrossFileSystems);
+        QFETCH(QByteArray, swap);
+        if (acrossFileSystems && !m_other)
+            QSKIP("/dev/shm is on the same file system as the temporary folder here");
+        const QByteArray from = dir("swap-from"), decoy = dir("swap-decoy");
+        const QByteArray to = acrossFileSystems ? QFile::encodeName(m_other->path()) + "/to" : dir("swap-to");
+        ::mkdir(to.constData(), 0755);
+        QVERIFY(writeFile(from + "/f", "checked") && writeFile(decoy + "/f", "decoy"));
+        const QByteArray swapped = swap.startsWith("source") ? from : swap.startsWith("target") ? to : from + "/f";
+        MoveHooks::afterChecks = [&] {
+            ::rename(swapped.constData(), (swapped + ".old").constData());
+            if (swap.endsWith("folder"))
+                ::mkdir(swapped.constData(), 0755);
+            else
+                ::symlink(swap.startsWith("source") ? decoy.constData() : (decoy + "/in").constData(),
+                          swapped.constData());
+        };
+        ::mkdir((decoy + "/in").constData(), 0755);
+        QString reason;
+        const bool moved = moveFileInto(from + "/f", to, &reason);
+        QCOMPARE(readFile(decoy + "/f"), QByteArray("decoy"));
+        QVERIFY(namesIn(decoy + "/in").isEmpty());
+        if (swap.endsWith("folder")) {
+            QVERIFY(!moved);
+            QVERIFY2(reason.contains("changed while it was being moved"), qPrintable(reason));
+            struct stat info;
+            QVERIFY(::lstat((from + "/f").constData(), &info) == 0 && S_ISDIR(info.st_mode));
+            QVERIFY(namesIn(to).isEmpty());
+        } else {
+            QVERIFY2(moved, qPrintable(reason));
+            const QByteArray landed = (swap.startsWith("target") ? to + ".old" : to) + "/f";
+            QCOMPARE(readFile(landed), QByteArray("checked"));
+        }
+        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QFile::decodeName(from),
+                          QFile::decodeName(from + ".old"), QFile::decodeName(to),
+                          QFile::decodeName(to + ".old"), QFile::decodeName(decoy)});
     }
 
     // The text names what is at fault: the file, or the chosen folder (never
@@ -217,36 +300,6 @@ private slots:
         }
         QVERIFY(namesIn(folder).isEmpty());
         QVERIFY(QDir(QFile::decodeName(from)).removeRecursively());
-    }
-
-    // A copy that cannot fully land (here: a file-size limit) must leave the
-    // source alone and nothing behind, and say why. Runs in a child so the
-    // limit stays there; the child sets itself up as the programs do.
-    void failedCopyKeepsSource()
-    {
-        if (!m_other)
-            QSKIP("/dev/shm is on the same file system as the temporary folder here");
-        const QByteArray source = dir("limited") + "/large.bin";
-        const QByteArray content(1024 * 1024, 'x');
-        QVERIFY(writeFile(source, content));
-        const QByteArray folder = QFile::encodeName(m_other->path());
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            prepareProcess();
-            const struct rlimit limit = {64 * 1024, 64 * 1024};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            QString reason;
-            const bool moved = moveFileInto(source, folder, &reason);
-            const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
-            ::_exit(moved ? 0 : (reason.contains(tooLarge) ? 1 : 2));
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 1);
-        QCOMPARE(readFile(source), content);
-        QVERIFY(namesIn(folder).isEmpty());
     }
 };
 

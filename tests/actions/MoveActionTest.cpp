@@ -1,6 +1,8 @@
 #include "ActionFixtures.h"
+#include "actions/GoneRows.h"
 #include "actions/MoveAction.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -120,6 +122,53 @@ private slots:
         QVERIFY(exists(paths[0]));
         QVERIFY(exists(inTarget("b")));
         QCOMPARE(rowsOf(*list), QByteArrayList{paths[0]});
+    }
+
+    // A row's file counts as gone only when nothing is at its path; a path
+    // that cannot be looked up now (denied, a loop) or is too long to take
+    // whole still names a file that is there.
+    void fileIsGoneOnlyWhenNothingIsThere_data()
+    {
+        QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("removed") << QByteArray("removed") << true;
+        QTest::newRow("a dangling link") << QByteArray("dangling") << false;
+        QTest::newRow("its folder is now a file") << QByteArray("folder is a file") << true;
+        QTest::newRow("its folder is a link loop") << QByteArray("loop") << false;
+        QTest::newRow("its folder shut to this user") << QByteArray("shut") << false;
+        QTest::newRow("5,000-byte path") << QByteArray("long") << false;
+        QTest::newRow("5,000-byte path, removed") << QByteArray("long removed") << true;
+    }
+
+    void fileIsGoneOnlyWhenNothingIsThere()
+    {
+        QFETCH(QByteArray, state);
+        QFETCH(bool, gone);
+        const QByteArray base = QFile::encodeName(m_dir->path());
+        const QByteArray folder = state.startsWith("long") ? deepFolder(base, 5000) : base + "/f";
+        ::mkdir(folder.constData(), 0700);
+        const QByteArray path = folder + "/file";
+        QVERIFY(writeFile(path, "here"));
+        if (state.endsWith("removed")) {
+            const int at = openPath(folder, O_PATH | O_DIRECTORY);
+            QCOMPARE(::unlinkat(at, "file", 0), 0);
+            ::close(at);
+        }
+        if (state == "dangling")
+            QVERIFY(::unlink(path.constData()) == 0 && ::symlink("nowhere", path.constData()) == 0);
+        if (state == "folder is a file" || state == "loop")
+            QCOMPARE(::rename(folder.constData(), (folder + ".old").constData()), 0);
+        if (state == "folder is a file")
+            QVERIFY(writeFile(folder, "a file"));
+        if (state == "loop")
+            QCOMPARE(::symlink("f", folder.constData()), 0);
+        if (state == "shut" && ::geteuid() == 0)
+            QCOMPARE(::seteuid(65534), 0); // root may look into any folder
+        const bool found = fileIsGone(path);
+        if (state == "shut" && ::geteuid() == 65534)
+            QCOMPARE(::seteuid(0), 0);
+        QCOMPARE(found, gone);
+        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), m_dir->path()});
     }
 
     void noCheckedRowChangesNothing()

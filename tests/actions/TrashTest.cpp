@@ -69,12 +69,29 @@ private slots:
         QCOMPARE(QByteArray::fromPercentEncoding(encoded), path);
     }
 
-    void trashOfAMissingFileFailsNamingIt()
+    // A file the trash cannot take is named once, in a short text; a path
+    // longer than the trash can take is refused and the file stays.
+    void trashRefusalNamesTheFileOnce_data()
     {
-        const QByteArray path = g_home + "/files/never-there";
+        QTest::addColumn<bool>("longPath");
+        QTest::addColumn<bool>("there");
+        QTest::newRow("missing file") << false << false;
+        QTest::newRow("5,000-byte path") << true << true;
+    }
+
+    void trashRefusalNamesTheFileOnce()
+    {
+        QFETCH(bool, longPath);
+        QFETCH(bool, there);
+        const QByteArray folder = longPath ? deepFolder(g_home, 5000) : g_home + "/files";
+        const QByteArray path = folder + "/never-there";
+        if (there)
+            QVERIFY(writeFile(path, "stays"));
         QString reason;
         QVERIFY(!trashFile(path, &reason));
-        QVERIFY2(reason.contains(QFile::decodeName(path)), qPrintable(reason));
+        QCOMPARE(reason.count(QFile::decodeName(path)), 1);
+        QVERIFY2(reason.size() < path.size() + 80, qPrintable(reason));
+        QCOMPARE(exists(path), there);
     }
 
     // An unprivileged user cannot take a file out of a folder it may not write:
