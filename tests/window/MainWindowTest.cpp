@@ -47,6 +47,7 @@ private slots:
         for (int press = 0; press < 5; ++press) // the last one is cancelled
             w.window.addFolderButton()->click();
         QCOMPARE(w.services.of("folder").first().text, QString("Please select folder:"));
+        QCOMPARE(w.services.parentWindow, static_cast<QWidget *>(&w.window)); // the browser opens over the window
         QCOMPARE(w.folders().count(), 4);
         QCOMPARE(w.folders().text(1), QString("/"));
         QCOMPARE(w.folders().text(2), QString("/tmp/some"));
