@@ -1,6 +1,7 @@
 #include "window/QtPlatformServices.h"
 
 #include "actions/GioTrash.h"
+#include "results/FileUrl.h"
 #include "window/MessageFit.h"
 
 #include <QClipboard>
@@ -89,12 +90,19 @@ QString QtPlatformServices::inputBox(const QString &prompt, const QString &title
     return accepted ? text : QString();
 }
 
-// Qt's dialogs give text; the action needs the bytes of the very entry shown,
-// or the user hears that this name cannot be used, never a different path.
-QByteArray QtPlatformServices::exactBytes(const QString &shown, ShownPathEnd end)
+// The action needs the bytes of the very entry the dialog showed, or the user
+// hears that this name cannot be used, never a different path. A dialog that
+// keeps the name's bytes in its URL (the desktop portal) gives them exactly;
+// one that went through text (Qt's own, GTK's) gives U+FFFD for each byte
+// that is not UTF-8, and the entry is looked up by that text.
+QByteArray QtPlatformServices::exactBytes(const QUrl &chosen, ShownPathEnd end)
 {
-    if (shown.isEmpty())
+    const std::optional<QByteArray> local = localPathOf(chosen);
+    if (!local || local->isEmpty())
         return {};
+    if (!QByteArrayView(*local).isValidUtf8())
+        return *local;
+    const QString shown = QString::fromUtf8(*local);
     QString why;
     if (const std::optional<QByteArray> bytes = shownPathBytes(shown, end, &why))
         return *bytes;
@@ -104,16 +112,17 @@ QByteArray QtPlatformServices::exactBytes(const QString &shown, ShownPathEnd end
 
 QByteArray QtPlatformServices::browseForFolder(const QString &prompt)
 {
-    return exactBytes(QFileDialog::getExistingDirectory(m_parent, prompt), ShownPathEnd::Existing);
+    const QUrl chosen = QFileDialog::getExistingDirectoryUrl(m_parent, prompt, QUrl(), QFileDialog::ShowDirsOnly,
+                                                             {QStringLiteral("file")});
+    return exactBytes(chosen, ShownPathEnd::Existing);
 }
 
 QByteArray QtPlatformServices::saveFileName(const QString &title, const QStringList &filters)
 {
     // The program asks its own overwrite question, so the dialog must not.
-    const QString shown = QFileDialog::getSaveFileName(m_parent, title, QString(),
-                                                       filters.join(QStringLiteral(";;")), nullptr,
-                                                       QFileDialog::DontConfirmOverwrite);
-    return exactBytes(shown, ShownPathEnd::MayBeNew);
+    const QUrl chosen = QFileDialog::getSaveFileUrl(m_parent, title, QUrl(), filters.join(QStringLiteral(";;")), nullptr,
+                                                    QFileDialog::DontConfirmOverwrite, {QStringLiteral("file")});
+    return exactBytes(chosen, ShownPathEnd::MayBeNew);
 }
 
 void QtPlatformServices::clearClipboard()

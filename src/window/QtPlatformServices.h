@@ -30,7 +30,7 @@ public:
     void setPointer(QWidget *window, const QCursor &cursor) override;
 
 private:
-    QByteArray exactBytes(const QString &shown, ShownPathEnd end);
+    QByteArray exactBytes(const QUrl &chosen, ShownPathEnd end);
 
     QPointer<QWidget> m_parent;
 };
