@@ -77,7 +77,7 @@ int rows(qsizetype count)
     b.services.inputAnswers << "7.bin";
     const double filterTenth = timed([&] { b.window.clearContainingButton()->click(); });
     QTemporaryDir dir;
-    b.services.saveAnswers << dir.filePath("rows.txt");
+    b.services.saveAnswers << QFile::encodeName(dir.filePath("rows.txt"));
     const double save = timed([&] { b.window.saveButton()->click(); });
     const double copy = timed([&] { b.window.copyButton()->click(); });
     std::printf("rows %lld: fill %.3f s, Ctrl+A and Space %.3f s (%lld ticked), filter keeping all %.3f s, "

@@ -25,11 +25,14 @@ public:
     virtual int messageBox(const QString &text, int style, const QString &title) = 0;
     /// One-line input box; an empty text when cancelled.
     virtual QString inputBox(const QString &prompt, const QString &title) = 0;
-    /// A folder's full path, or an empty text when cancelled.
-    virtual QString browseForFolder(const QString &prompt) = 0;
-    /// Save dialog: the chosen full path, or an empty text when cancelled.
-    /// filters are in Qt's form: "Text Files (*.txt)".
-    virtual QString saveFileName(const QString &title, const QStringList &filters) = 0;
+    /// A folder's full path as the exact bytes of its name, also when that is
+    /// not UTF-8; empty when cancelled or when the chosen name cannot be told
+    /// apart from another (the user has then been told so).
+    virtual QByteArray browseForFolder(const QString &prompt) = 0;
+    /// Save dialog: the chosen full path as exact bytes (a new last name as
+    /// typed), or empty as for browseForFolder. filters are in Qt's form:
+    /// "Text Files (*.txt)".
+    virtual QByteArray saveFileName(const QString &title, const QStringList &filters) = 0;
     virtual void clearClipboard() = 0;
     virtual void setClipboardText(const QString &text) = 0;
     /// Moves one file to the desktop's trash, restorable; false with a reason on failure.
@@ -38,6 +41,9 @@ public:
     /// waiting; when there is no opener or it fails, failed (if given) gets the
     /// reason, maybe later, from the event loop.
     virtual void openUrl(const QUrl &url, const std::function<void(const QString &reason)> &failed) = 0;
+    /// Every dialog and message box from now on belongs to window: it opens
+    /// over it, modal to it, and the desktop treats it as that window's dialog.
+    virtual void setParentWindow(QWidget *window) = 0;
     /// Shows a pointer shape over a window.
     virtual void setPointer(QWidget *window, const QCursor &cursor) = 0;
 };

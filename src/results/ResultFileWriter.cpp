@@ -11,8 +11,13 @@ namespace {
 constexpr qsizetype BlockSize = 256 * 1024;
 }
 
+ResultFileWriter::ResultFileWriter(const ReportListModel &list, const QByteArray &path)
+    : m_list(list), m_path(QFile::decodeName(path)), m_file(path)
+{
+}
+
 ResultFileWriter::ResultFileWriter(const ReportListModel &list, const QString &path)
-    : m_list(list), m_path(path), m_file(QFile::encodeName(path))
+    : ResultFileWriter(list, QFile::encodeName(path))
 {
 }
 

@@ -17,6 +17,9 @@ class ReportListModel;
 class ResultFileWriter final
 {
 public:
+    /// path holds the exact bytes of the file's name.
+    ResultFileWriter(const ReportListModel &list, const QByteArray &path);
+    /// The same for a path held as text.
     ResultFileWriter(const ReportListModel &list, const QString &path);
 
     /// Starts the file; throws Failure ("Cannot open <path> for writing: <reason>").

@@ -41,14 +41,14 @@ void FileActionControl::moveClicked()
 {
     FailureTrap trap(m_context.services, handlerLocation("PushButton8_Click"));
     MainWindow &window = m_context.window;
-    QString folder;
+    QByteArray folder;
     QString currentPath;
     trap.setFileLine([&] { return currentPath; });
     trap.step(106, [&] { folder = m_context.services.browseForFolder(QStringLiteral("Please select folder:")); });
     if (trap.leaveIf(108, [&] { return folder.isEmpty(); }))
         return;
     QByteArray target;
-    trap.step(110, [&] { target = folderPathBytes(folder); }); // joining adds the "/" where needed
+    trap.step(110, [&] { target = folder; }); // joining adds the "/" where needed
     trap.step(114, [&] { window.setMousePointer(MainWindow::Hourglass); });
     const auto onFailure = [&](const PathFailure &failure) {
         currentPath = QFile::decodeName(failure.path);

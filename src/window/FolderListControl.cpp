@@ -9,7 +9,6 @@
 #include "window/WindowContext.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QItemSelectionModel>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -81,12 +80,12 @@ void FolderListControl::addFolderClicked()
 {
     FailureTrap trap(m_context.services, handlerLocation("PushButton3_Click"));
     MainWindow &window = m_context.window;
-    QString folder;
+    QByteArray folder;
     trap.step(100, [&] { folder = m_context.services.browseForFolder(QStringLiteral("Please select folder:")); });
     if (trap.leaveIf(102, [&] { return folder.isEmpty(); }))
         return;
     trap.step(104, [&] { window.setMousePointer(MainWindow::Hourglass); });
-    trap.step(106, [&] { addFolders({QFile::encodeName(folder)}); });
+    trap.step(106, [&] { addFolders({folder}); });
     trap.step(108, [&] { window.setMousePointer(MainWindow::DefaultArrow); });
 }
 

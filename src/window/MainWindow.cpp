@@ -67,6 +67,7 @@ struct MainWindow::Parts
 MainWindow::MainWindow(PlatformServices &services, SettingsStore &settings, SkinLayer &skin)
     : m_services(services), m_layout(*this)
 {
+    services.setParentWindow(this); // dialogs open over this window and belong to it
     watchPointer();
     nameControlsForScreenReaders(*this);
     auto *returnKey = new ReturnPressesButton(this);
@@ -128,7 +129,7 @@ void MainWindow::load(const Environment &environment)
         setMouseIcon(*hand);
     MaybeOpenHomePage(p.services, environment.random ? environment.random
                                                      : std::function<double()>(HomePage::timeSeededRandom));
-    Splash splash(p.settings);
+    Splash splash(p.settings, this);
     splash.SplashShow(environment.programDir, std::chrono::milliseconds(environment.splashWaitMs));
     createColumns();
     fillUnitLists();

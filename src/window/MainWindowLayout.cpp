@@ -206,6 +206,12 @@ void MainWindowLayout::buildLists()
         view->setTabKeyNavigation(false);
         view->setToolTip(listToolTip);
         view->viewport()->setToolTip(listToolTip);
+        // The style draws the frame's last pixel where the list's viewport ends;
+        // at a scale such as 1.5 the viewport's edge rounds up over that line
+        // and the right (and bottom) border is lost. A border of the list's own
+        // with a pixel of padding keeps the viewport off it at every scale.
+        view->setStyleSheet(QStringLiteral("QTableView { border: 1px solid palette(mid); padding: 1px; }"
+                                           "QHeaderView { font-weight: bold; background: palette(base); }"));
     }
     // Several results can be copied as paths or dragged out at once; the folder
     // list removes its one selected row.

@@ -1,13 +1,18 @@
 #include "window/QtPlatformServices.h"
 
 #include "actions/GioTrash.h"
+#include "results/FileUrl.h"
+#include "window/MessageFit.h"
 
 #include <QClipboard>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 #include <algorithm>
 
 namespace {
@@ -17,20 +22,38 @@ QString captionOr(const QString &title)
     return title.isEmpty() ? QStringLiteral("Dunmarrow") : title;
 }
 
-// A web address cut in two at a "/" cannot be read off the screen, and the
-// message box's wrapping breaks after any "/". A short message that names one
-// keeps its lines whole instead; any other message wraps as before.
-bool keepsLinesWhole(const QString &text)
+// Room for the text of a message box on the screen it opens on: the box's
+// icon, margins, buttons and title bar, and the frame around it, take the rest.
+// Qt's box grows no wider than 1000 pixels of its own accord.
+QSize textRoom(const QWidget *parent)
 {
-    if (!text.contains(QLatin1String("://")))
-        return false;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    return std::all_of(lines.begin(), lines.end(), [](const QString &line) { return line.size() <= 120; });
+    const QScreen *screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
+    return {std::min(available.width(), 1000) - 150, available.height() - 190};
 }
 
-QString withLinesWhole(const QString &plain)
+// The text laid out once here, and shown as it is: a message that names a
+// long path, or many, must not push the OK button off the screen, and a web
+// address is not cut at a "/" by the label's own wrapping.
+QString laidOutText(const QString &plain, const QFontMetrics &metrics, QSize room)
 {
-    return QStringLiteral("<div style=\"white-space:pre\">%1</div>").arg(plain.toHtmlEscaped());
+    return QStringLiteral("<div style=\"white-space:pre\">%1</div>")
+        .arg(fitMessage(plain, metrics, room).toHtmlEscaped());
+}
+
+// Under Wayland a compositor may leave the title bar to Qt, whose decoration
+// keeps room for three buttons at the right and centres the title over the
+// whole width; a narrow box (a "Done.") would cut its title off.
+void makeRoomForTitle(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    QFont titleFont = box.font();
+    titleFont.setPixelSize(14); // the decoration's title size
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 2 * 90;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 } // namespace
 
@@ -47,14 +70,12 @@ QString QtPlatformServices::displayText(const QString &text)
 int QtPlatformServices::messageBox(const QString &text, int style, const QString &title)
 {
     const bool question = style == YesNo;
-    QMessageBox box(style == Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
-                    captionOr(title), displayText(text),
+    QMessageBox box(style == Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon, captionOr(title), QString(),
                     question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, m_parent);
-    box.setTextFormat(Qt::PlainText);
-    if (keepsLinesWhole(displayText(text))) {
-        box.setTextFormat(Qt::RichText);
-        box.setText(withLinesWhole(displayText(text)));
-    }
+    const auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    box.setTextFormat(Qt::RichText);
+    box.setText(laidOutText(displayText(text), QFontMetrics(label ? label->font() : box.font()), textRoom(m_parent)));
+    makeRoomForTitle(box);
     const int pressed = box.exec();
     if (!question)
         return Ok;
@@ -69,17 +90,39 @@ QString QtPlatformServices::inputBox(const QString &prompt, const QString &title
     return accepted ? text : QString();
 }
 
-QString QtPlatformServices::browseForFolder(const QString &prompt)
+// The action needs the bytes of the very entry the dialog showed, or the user
+// hears that this name cannot be used, never a different path. A dialog that
+// keeps the name's bytes in its URL (the desktop portal) gives them exactly;
+// one that went through text (Qt's own, GTK's) gives U+FFFD for each byte
+// that is not UTF-8, and the entry is looked up by that text.
+QByteArray QtPlatformServices::exactBytes(const QUrl &chosen, ShownPathEnd end)
 {
-    return QFileDialog::getExistingDirectory(m_parent, prompt);
+    const std::optional<QByteArray> local = localPathOf(chosen);
+    if (!local || local->isEmpty())
+        return {};
+    if (!QByteArrayView(*local).isValidUtf8())
+        return *local;
+    const QString shown = QString::fromUtf8(*local);
+    QString why;
+    if (const std::optional<QByteArray> bytes = shownPathBytes(shown, end, &why))
+        return *bytes;
+    messageBox(QStringLiteral("This name cannot be used:\r\n%1\r\r(%2.)").arg(shown, why), Exclamation, QString());
+    return {};
 }
 
-QString QtPlatformServices::saveFileName(const QString &title, const QStringList &filters)
+QByteArray QtPlatformServices::browseForFolder(const QString &prompt)
+{
+    const QUrl chosen = QFileDialog::getExistingDirectoryUrl(m_parent, prompt, QUrl(), QFileDialog::ShowDirsOnly,
+                                                             {QStringLiteral("file")});
+    return exactBytes(chosen, ShownPathEnd::Existing);
+}
+
+QByteArray QtPlatformServices::saveFileName(const QString &title, const QStringList &filters)
 {
     // The program asks its own overwrite question, so the dialog must not.
-    return QFileDialog::getSaveFileName(m_parent, title, QString(),
-                                        filters.join(QStringLiteral(";;")), nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    const QUrl chosen = QFileDialog::getSaveFileUrl(m_parent, title, QUrl(), filters.join(QStringLiteral(";;")), nullptr,
+                                                    QFileDialog::DontConfirmOverwrite, {QStringLiteral("file")});
+    return exactBytes(chosen, ShownPathEnd::MayBeNew);
 }
 
 void QtPlatformServices::clearClipboard()

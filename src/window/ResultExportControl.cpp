@@ -10,6 +10,7 @@
 #include "window/MainWindow.h"
 #include "window/WindowContext.h"
 
+#include <QFile>
 #include <optional>
 
 namespace {
@@ -17,7 +18,7 @@ namespace {
 /// What the save dialog is given before every showing.
 struct SaveDialogSettings
 {
-    QString fileName;
+    QByteArray fileName;
     QString title;
     QStringList filters;
 };
@@ -35,7 +36,7 @@ void ResultExportControl::saveClicked()
     PlatformServices &services = m_context.services;
     MainWindow &window = m_context.window;
     SaveDialogSettings dialog;
-    QString path;
+    QByteArray path;
     int answer = 0;
     trap.step(106, [&] { dialog.fileName.clear(); });
     trap.step(108, [] {}); // Qt's own overwrite prompt stays off: the question below is ours
@@ -47,7 +48,7 @@ void ResultExportControl::saveClicked()
         return;
     if (trap.test(120, [&] { return FileExists(path); })) {
         trap.step(122, [&] {
-            answer = services.messageBox(QStringLiteral("Are you sure you wish to overwrite ") + path + QStringLiteral(" ?"),
+            answer = services.messageBox(QStringLiteral("Are you sure you wish to overwrite ") + QFile::decodeName(path) + QStringLiteral(" ?"),
                                          PlatformServices::YesNo, applicationTitle);
         });
     } else {

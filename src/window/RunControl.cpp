@@ -9,16 +9,15 @@
 #include "window/EventPump.h"
 #include "window/MainWindow.h"
 #include "window/ProgressHeader.h"
+#include "window/SkippedFoldersNotice.h"
 #include "window/WindowContext.h"
 
-#include <QFile>
 #include <QPushButton>
 #include <optional>
 
 namespace {
 
 const QString stopCaption = QStringLiteral("Stop");
-constexpr qsizetype skippedNamedInReport = 5;
 
 /// Matching files go straight into the result list; the views hear of them
 /// at the next pump, as one insertion.
@@ -34,18 +33,6 @@ public:
 private:
     ReportListModel &m_list;
 };
-
-/// One report for all the folders an entry's walk had to pass over.
-QString describeSkipped(const QList<SkippedFolder> &skipped)
-{
-    QString text = QStringLiteral("%1 folder(s) could not be read and were skipped:").arg(skipped.size());
-    for (qsizetype i = 0; i < skipped.size() && i < skippedNamedInReport; ++i)
-        text += QStringLiteral("\r\n") + QFile::decodeName(skipped.at(i).path) + QStringLiteral(": ")
-                + skipped.at(i).reason;
-    if (skipped.size() > skippedNamedInReport)
-        text += QStringLiteral("\r\n... and %1 more.").arg(skipped.size() - skippedNamedInReport);
-    return text;
-}
 
 } // namespace
 
@@ -64,22 +51,16 @@ bool RunControl::yield()
     return m_context.pump.yield();
 }
 
-void RunControl::searchEntry(const OpenedFolder &folder, bool includeSubfolders)
+void RunControl::searchEntry(const OpenedFolder &folder, bool includeSubfolders, QList<SkippedFolder> &skipped)
 {
     ResultListSink sink(m_context.window.resultList());
-    QList<SkippedFolder> skipped;
-    QString description;
     try {
-        skipped = SearchFolder(folder, includeSubfolders, m_criteria, sink, m_progress, *this);
+        skipped += SearchFolder(folder, includeSubfolders, m_criteria, sink, m_progress, *this);
     } catch (const SearchFailure &failure) {
         // The folders passed over before the failure are news to the user too.
-        skipped = failure.skipped();
-        description = failure.description();
+        skipped += failure.skipped();
+        throw;
     }
-    if (!skipped.isEmpty())
-        description += (description.isEmpty() ? QString() : QStringLiteral("\r\n")) + describeSkipped(skipped);
-    if (!description.isEmpty())
-        throw Failure(description);
 }
 
 void RunControl::startClicked()
@@ -103,6 +84,7 @@ void RunControl::startClicked()
     trap.step(112, [&] { includeSubfolders = true; });
     if (trap.test(114, [&] { return folders.count() >= 1; })) {
         int i = 0;
+        QList<SkippedFolder> skipped; // told once, at the end: a box would hold the walk up
         trap.countedLoop(116, 128, i, 1, [&] { return static_cast<int>(folders.count()); }, [&] {
             trap.step(118, [&] { m_context.pump.yield(); });
             if (trap.test(120, [&] { return m_stopFlag; }))
@@ -113,11 +95,13 @@ void RunControl::startClicked()
             std::optional<OpenedFolder> folder;
             if (!trap.step(124, [&] { folder.emplace(openFolder(path)); }))
                 return Pass::Continue; // so is a folder that cannot be opened
-            trap.step(126, [&] { searchEntry(*folder, includeSubfolders); });
+            trap.step(126, [&] { searchEntry(*folder, includeSubfolders, skipped); });
             return Pass::Continue;
         });
         m_context.pump.publish();
         trap.step(130, [&] { m_progress.setHeader(QStringLiteral("Folder(s)")); });
+        if (!skipped.isEmpty())
+            trap.step(130, [&] { m_context.services.messageBox(skippedFoldersNotice(skipped), PlatformServices::Exclamation, applicationTitle); });
         trap.step(132, [&] { m_context.services.messageBox(QStringLiteral("Done."), PlatformServices::OkOnly, applicationTitle); });
         trap.step(134, [&] { startButton().setText(m_savedStartCaption); });
         trap.step(136, [&] { m_stopFlag = true; });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SearchFolder.h"
 #include "engine/SearchPorts.h"
 
 #include <QString>
@@ -30,7 +31,8 @@ public:
 
 private:
     QPushButton &startButton() const;
-    void searchEntry(const OpenedFolder &folder, bool includeSubfolders);
+    /// Searches one entry, adding the folders it could not read to skipped.
+    void searchEntry(const OpenedFolder &folder, bool includeSubfolders, QList<SkippedFolder> &skipped);
 
     WindowContext &m_context;
     CriterionSource &m_criteria;

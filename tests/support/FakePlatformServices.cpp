@@ -19,16 +19,16 @@ QString FakePlatformServices::inputBox(const QString &prompt, const QString &tit
     return inputAnswers.isEmpty() ? QString() : inputAnswers.dequeue();
 }
 
-QString FakePlatformServices::browseForFolder(const QString &prompt)
+QByteArray FakePlatformServices::browseForFolder(const QString &prompt)
 {
     requests.append({QStringLiteral("folder"), prompt, QString(), 0});
-    return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
+    return folderAnswers.isEmpty() ? QByteArray() : folderAnswers.dequeue();
 }
 
-QString FakePlatformServices::saveFileName(const QString &title, const QStringList &filters)
+QByteArray FakePlatformServices::saveFileName(const QString &title, const QStringList &filters)
 {
     requests.append({QStringLiteral("save"), title, filters.join(QStringLiteral(";;")), 0});
-    return saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
+    return saveAnswers.isEmpty() ? QByteArray() : saveAnswers.dequeue();
 }
 
 void FakePlatformServices::clearClipboard()

@@ -25,8 +25,8 @@ public:
     QList<Request> requests;
     QQueue<int> messageAnswers;
     QQueue<QString> inputAnswers;
-    QQueue<QString> folderAnswers;
-    QQueue<QString> saveAnswers;
+    QQueue<QByteArray> folderAnswers;
+    QQueue<QByteArray> saveAnswers;
     QString clipboard;
     QByteArrayList trashed;
     /// Every URL handed to the desktop's opener, exactly as given.
@@ -35,17 +35,20 @@ public:
     std::function<bool(const QByteArray &, QString *)> trashBehaviour;
     /// Why the opener fails for a URL; empty (and by default): it opens.
     std::function<QString(const QUrl &)> openFailure;
+    /// The window that dialogs belong to.
+    QWidget *parentWindow = nullptr;
     /// Runs inside a message box, as a handler would run during a modal dialog.
     std::function<void(const Request &)> duringMessage;
 
     int messageBox(const QString &text, int style, const QString &title) override;
     QString inputBox(const QString &prompt, const QString &title) override;
-    QString browseForFolder(const QString &prompt) override;
-    QString saveFileName(const QString &title, const QStringList &filters) override;
+    QByteArray browseForFolder(const QString &prompt) override;
+    QByteArray saveFileName(const QString &title, const QStringList &filters) override;
     void clearClipboard() override;
     void setClipboardText(const QString &text) override;
     bool moveToTrash(const QByteArray &path, QString *reason) override;
     void openUrl(const QUrl &url, const std::function<void(const QString &reason)> &failed) override;
+    void setParentWindow(QWidget *window) override { parentWindow = window; }
     void setPointer(QWidget *window, const QCursor &cursor) override;
 
     /// The recorded requests of one kind, in order.

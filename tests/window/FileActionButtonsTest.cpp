@@ -62,7 +62,7 @@ private slots:
         QTemporaryDir target;
         fill(w, dir);
         makeFile(target.filePath("three.txt"), 99); // already there: never replaced
-        w.services.folderAnswers << target.path();
+        w.services.folderAnswers << QFile::encodeName(target.path());
         w.window.moveButton()->click();
         QCOMPARE(w.services.of("folder").first().text, QString("Please select folder:"));
         const QStringList messages = w.services.messages();

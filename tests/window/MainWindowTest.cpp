@@ -46,16 +46,16 @@ private slots:
     void addFolderKeepsTheRootAndDropsATrailingSlash()
     {
         WindowFixture w;
-        w.services.folderAnswers << "/" << "/tmp/some/" << "/tmp/some/";
-        w.window.addFolderButton()->click();
-        w.window.addFolderButton()->click();
-        w.window.addFolderButton()->click();
-        w.window.addFolderButton()->click(); // cancelled
+        w.services.folderAnswers << "/" << "/tmp/some/" << "/tmp/some/" << "/tmp/caf\xe9/";
+        for (int press = 0; press < 5; ++press) // the last one is cancelled
+            w.window.addFolderButton()->click();
         QCOMPARE(w.services.of("folder").first().text, QString("Please select folder:"));
-        QCOMPARE(w.folders().count(), 3);
+        QCOMPARE(w.services.parentWindow, static_cast<QWidget *>(&w.window)); // the browser opens over the window
+        QCOMPARE(w.folders().count(), 4);
         QCOMPARE(w.folders().text(1), QString("/"));
         QCOMPARE(w.folders().text(2), QString("/tmp/some"));
         QCOMPARE(w.folders().text(3), QString("/tmp/some"));
+        QCOMPARE(w.folders().textBytes(4), QByteArray("/tmp/caf\xe9")); // a name that is not UTF-8 kept whole
         QCOMPARE(w.window.mousePointer(), 0);
     }
 

@@ -58,7 +58,7 @@ private slots:
         w.results().appendRow("/b c/two.log", 3 << 20, SizeUnit::MB);
         w.results().setChecked(1, true);
         const QString path = dir.filePath("results");
-        w.services.saveAnswers << path;
+        w.services.saveAnswers << QFile::encodeName(path);
         w.window.saveButton()->click();
         const auto save = w.services.of("save").first();
         QCOMPARE(save.text, QString("Save"));
@@ -78,14 +78,14 @@ private slots:
         old.write("keep me");
         old.close();
         w.results().appendRow("/x", 1, SizeUnit::Bytes);
-        w.services.saveAnswers << path;
+        w.services.saveAnswers << QFile::encodeName(path);
         w.services.messageAnswers << PlatformServices::No;
         w.window.saveButton()->click();
         QCOMPARE(w.services.messages(), QStringList{"Are you sure you wish to overwrite " + path + " ?"});
         QCOMPARE(w.services.of("message").first().style, 4);
         QCOMPARE(contentOf(path), QByteArray("keep me"));
 
-        w.services.saveAnswers << path;
+        w.services.saveAnswers << QFile::encodeName(path);
         w.services.messageAnswers << PlatformServices::Yes;
         w.window.saveButton()->click();
         QCOMPARE(contentOf(path), QByteArray("/x\r\n"));
@@ -96,7 +96,7 @@ private slots:
     {
         WindowFixture w;
         QTemporaryDir dir;
-        w.services.saveAnswers << dir.filePath("empty.txt");
+        w.services.saveAnswers << QFile::encodeName(dir.filePath("empty.txt"));
         w.window.saveButton()->click();
         QFileInfo info(dir.filePath("empty.txt"));
         QVERIFY(info.exists());
@@ -109,7 +109,7 @@ private slots:
         QTemporaryDir dir;
         w.results().appendRow("/x", 1, SizeUnit::Bytes);
         w.results().appendRow("/y", 1, SizeUnit::Bytes);
-        w.services.saveAnswers << dir.filePath("no/such/folder/out.txt");
+        w.services.saveAnswers << QFile::encodeName(dir.filePath("no/such/folder/out.txt"));
         w.window.saveButton()->click();
         const QStringList messages = w.services.messages();
         QCOMPARE(messages.size(), 1);

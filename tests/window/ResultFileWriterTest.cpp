@@ -64,7 +64,7 @@ int saveHelper(const QString &path, int rowCount, long sizeLimit)
     WindowFixture w;
     for (int i = 0; i < rowCount; ++i)
         w.results().appendRow(rowPath(i), 1, SizeUnit::Bytes);
-    w.services.saveAnswers << path;
+    w.services.saveAnswers << QFile::encodeName(path);
     w.services.messageAnswers << PlatformServices::Yes;
     const rlimit limit{rlim_t(sizeLimit), rlim_t(sizeLimit)};
     if (sizeLimit > 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0)

@@ -1,5 +1,6 @@
 // The Start/Stop button driven through the whole window with scripted dialogs.
 #include "WindowFixture.h"
+#include "window/SkippedFoldersNotice.h"
 
 #include <QRegularExpression>
 #include <QTimer>
@@ -158,12 +159,40 @@ private slots:
                         [&] { QDir(tree.filePath("top/z/gone")).removeRecursively(); });
         w.window.startButton()->click();
         QCOMPARE(w.resultPaths(), QStringList{tree.filePath("top/keep/k.bin")});
-        const QStringList messages = w.services.messages();
+        const QList<FakePlatformServices::Request> messages = w.services.of("message");
         QCOMPARE(messages.size(), 2);
-        QVERIFY(messages.at(0).startsWith("1 folder(s) could not be read and were skipped:\r\n"
-                                          + tree.filePath("top/z/gone") + ": "));
-        QVERIFY(messages.at(0).contains("PushButton1_Click at line 126"));
-        QCOMPARE(messages.at(1), QString("Done."));
+        // A plain warning that names the folder, not a report of a failure in the program.
+        QVERIFY(messages.at(0).text.startsWith("1 folder(s) could not be read and were skipped:\r\n"
+                                               + tree.filePath("top/z/gone") + ": "));
+        QVERIFY(!messages.at(0).text.contains("at line"));
+        QCOMPARE(messages.at(0).title, QString("Dunmarrow"));
+        QCOMPARE(messages.at(0).style, int(PlatformServices::Exclamation));
+        QCOMPARE(messages.at(1).text, QString("Done."));
+    }
+
+    void skippedFoldersNoticeNamesTheFirstTen_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("named");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("one") << 1 << 1 << "/f1: denied";
+        QTest::newRow("ten, all named") << 10 << 10 << "/f10: denied";
+        QTest::newRow("eleven") << 11 << 10 << "and 1 more.";
+        QTest::newRow("a thousand") << 1000 << 10 << "and 990 more.";
+    }
+
+    void skippedFoldersNoticeNamesTheFirstTen()
+    {
+        QFETCH(int, count);
+        QFETCH(int, named);
+        QFETCH(QString, last);
+        QList<SkippedFolder> skipped;
+        for (int i = 1; i <= count; ++i)
+            skipped.append({"/f" + QByteArray::number(i), QStringLiteral("denied")});
+        const QStringList lines = skippedFoldersNotice(skipped).split("\r\n");
+        QCOMPARE(lines.first(), QString::number(count) + " folder(s) could not be read and were skipped:");
+        QCOMPARE(lines.filter(QRegularExpression("^/f\\d+: denied$")).size(), named);
+        QCOMPARE(lines.last(), last);
     }
 
     void vanishedEntryIsReportedOnceAndTheOthersAreSearched()
@@ -218,12 +247,12 @@ private slots:
         });
         w.window.startButton()->click();
         const QStringList messages = w.services.messages();
-        QCOMPARE(messages.size(), 2);
-        QVERIFY2(messages.at(0).contains("the bound \"abc\" is not a number\r\n1 folder(s) could not be read and were skipped:\r\n"
-                                         + gone + ": "),
-                 qPrintable(messages.at(0)));
+        QCOMPARE(messages.size(), 3);
+        QVERIFY2(messages.at(0).contains("the bound \"abc\" is not a number\r\n"), qPrintable(messages.at(0)));
         QVERIFY(messages.at(0).contains("PushButton1_Click at line 126"));
-        QCOMPARE(messages.at(1), QString("Done."));
+        QVERIFY2(messages.at(1).startsWith("1 folder(s) could not be read and were skipped:\r\n" + gone + ": "),
+                 qPrintable(messages.at(1)));
+        QCOMPARE(messages.at(2), QString("Done."));
     }
 
     void criterionChangedDuringAYieldAppliesFromTheNextFile()

@@ -4,6 +4,7 @@
 #include "window/HandCursor.h"
 #include "window/HelpMessage.h"
 #include "window/HomePage.h"
+#include "window/MessageFit.h"
 #include "window/QtPlatformServices.h"
 #include "window/SkinLayer.h"
 #include "window/WindowPlacement.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 #include <QtTest>
 
@@ -113,6 +115,10 @@ private slots:
     void messageLineBreaks();
     void openerFailuresAreSaid_data();
     void openerFailuresAreSaid();
+    void messageFitsItsRoom_data();
+    void messageFitsItsRoom();
+    void messageBoxStaysOnTheScreen_data();
+    void messageBoxStaysOnTheScreen();
 
 private:
     QTemporaryDir m_dir;
@@ -378,6 +384,73 @@ void StartUpPiecesTest::openerFailuresAreSaid()
         QVERIFY(argument.open(QIODevice::ReadOnly));
         QCOMPARE(argument.readAll(), QByteArray("file:///tmp/na%EFve%20%25.txt"));
     }
+}
+
+void StartUpPiecesTest::messageFitsItsRoom_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("unchanged");
+    const QString deep = "/" + QStringList(500, "abcdefgh").join('/') + "/end.txt";  // 4,508 characters
+    const QString flat = "/" + QString(5000, 'x') + "/end.txt";                        // one long name
+    QTest::newRow("short text as it is") << "Done." << true;
+    QTest::newRow("help with its web address") << "Questions? Please contact us at https://x.example/contact/" << true;
+    QTest::newRow("deep path") << "Cannot move " + deep + ": no space" << false;
+    QTest::newRow("one long name") << "File: " + flat << false;
+    QTest::newRow("many lines") << QStringList(400, "a line").join('\n') << false;
+    QTest::newRow("many long lines") << QStringList(40, deep).join('\n') << false;
+    QTest::newRow("emoji never split") << QString(3000, QChar(0x3042)) + QString::fromUtf8("\xF0\x9F\x98\x80") << false;
+}
+
+void StartUpPiecesTest::messageFitsItsRoom()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, unchanged);
+    const QFontMetrics metrics(QApplication::font());
+    const QSize room(500, 20 * metrics.lineSpacing());
+    const QString fitted = fitMessage(text, metrics, room);
+    if (unchanged)
+        QCOMPARE(fitted, text);
+    const QStringList lines = fitted.split('\n');
+    QVERIFY2(lines.size() <= 20, qPrintable(QString::number(lines.size())));
+    for (const QString &line : lines) {
+        QVERIFY2(metrics.horizontalAdvance(line) <= room.width(), qPrintable(line));
+        QVERIFY(line.isEmpty() || !line.back().isHighSurrogate());
+    }
+    // What is kept is the start and the end: a path's folder and its file name.
+    QCOMPARE(fitted.left(4), text.left(4));
+    QCOMPARE(fitted.right(4), text.right(4));
+}
+
+void StartUpPiecesTest::messageBoxStaysOnTheScreen_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("5,000-byte path") << "Cannot move /" + QStringList(555, "abcdefgh").join('/') << QString();
+    QTest::newRow("one name of 5,000") << "File: /" + QString(5000, 'x') << "Application Error";
+    QTest::newRow("a short title keeps its room") << "Done." << "Application Error";
+}
+
+void StartUpPiecesTest::messageBoxStaysOnTheScreen()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    QWidget window;
+    QtPlatformServices services;
+    services.setParentWindow(&window);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect shown;
+    QTimer::singleShot(0, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        QVERIFY(box);
+        shown = box->frameGeometry();
+        box->close();
+    });
+    services.messageBox(text, PlatformServices::Exclamation, title);
+    QVERIFY2(shown.width() <= screen.width() && shown.height() <= screen.height(),
+             qPrintable(QStringLiteral("%1 x %2 on %3 x %4").arg(shown.width()).arg(shown.height())
+                            .arg(screen.width()).arg(screen.height())));
+    // Wide enough for the title beside three buttons of a Wayland title bar.
+    QVERIFY(shown.width() >= QFontMetrics(QApplication::font()).horizontalAdvance(title) + 150);
 }
 
 QTEST_MAIN(StartUpPiecesTest)
