@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <sched.h>
 #include <system_error>
+#include <thread>
 
 namespace {
 // A short spin saves a sleep and a wake-up when the other side acts at once
@@ -286,7 +287,7 @@ void FolderPrefetcher::await(std::condition_variable &condition, std::unique_loc
         if (help && help())
             i = 0; // another large folder may open soon
         else
-            __builtin_ia32_pause();
+            std::this_thread::yield(); // on any processor; and a busy machine runs the other side meanwhile
     }
     lock.lock();
     // Counted under the mutex: a change after this check notifies a sleeper.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -32,7 +33,7 @@ bool SharedSizes::query(int directory, const std::vector<const char *> &names, s
     // closed, or this sees it counted and waits for it.
     m_open.store(false);
     for (int spins = 0; spins < spinsBeforeSleep && m_helpers.load() != 0; ++spins)
-        __builtin_ia32_pause();
+        std::this_thread::yield(); // on any processor; and a busy machine runs the helper meanwhile
     m_slept = 0;
     if (m_helpers.load() != 0) {
         const auto start = std::chrono::steady_clock::now();
