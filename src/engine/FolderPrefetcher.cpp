@@ -18,6 +18,8 @@ constexpr int spinsBeforeSleep = 100;
 // While reads do not wait for a disk, a helper that ends no reading for this
 // long has lost its processor; the walk then reads the folder itself.
 constexpr std::chrono::microseconds patience{200};
+// A walk that yields waits for a helper no longer than this at a time.
+constexpr std::chrono::microseconds pacedWait{2000};
 
 int processors()
 {
@@ -27,8 +29,8 @@ int processors()
 }
 } // namespace
 
-FolderPrefetcher::FolderPrefetcher()
-    : m_plan([this] { return newSerial(); }), m_gauge(processors())
+FolderPrefetcher::FolderPrefetcher(bool sameFileSystem)
+    : m_plan([this] { return newSerial(); }), m_gauge(processors()), m_sameFileSystem(sameFileSystem)
 {
     m_walk.reader.share().onOpen([this] { helpWanted(m_walk.reader.share()); });
 }
@@ -69,6 +71,11 @@ std::size_t FolderPrefetcher::shareFrom() const
     return m_gauge.waiting() ? usual / 4 : usual;
 }
 
+ReadLimits FolderPrefetcher::limits(const std::atomic<bool> *cancel, std::size_t maxBytes, ReadPace *pace) const
+{
+    return {cancel, maxBytes, shareFrom(), pace, m_sameFileSystem};
+}
+
 std::size_t FolderPrefetcher::window() const
 {
     const int count = helpers();
@@ -101,7 +108,7 @@ void FolderPrefetcher::startHelpers(std::unique_lock<std::mutex> &)
     }
 }
 
-bool FolderPrefetcher::take(const FolderKey &key, FolderListing &listing)
+bool FolderPrefetcher::take(const FolderKey &key, FolderListing &listing, ReadPace *pace)
 {
     std::unique_lock lock(m_mutex);
     m_plan.entered(key);
@@ -125,18 +132,28 @@ bool FolderPrefetcher::take(const FolderKey &key, FolderListing &listing)
         // more would hold up the walk, which the helpers are waiting for.
         const bool readAlong = helpers() < m_gauge.processors();
         if (ReadAheadJob *other = readAlong ? m_plan.firstPending(readyBytesAtMost, heldDescriptorsAtMost) : nullptr) {
-            runJob(*other, m_walk, lock);
-        } else if (helperStalled(*job, readAlong, lock)) {
+            runJob(*other, m_walk, lock, pace);
+        } else if (helperStalled(*job, readAlong, pace != nullptr, lock)) {
             // The helper made no progress for a while: it lost its processor
             // to another program. Reading the folder again is cheaper than
             // waiting for it; its reading stops at its next system call.
             job->cancel.store(true, std::memory_order_relaxed);
             return false;
+        } else if (pace) {
+            lock.unlock();
+            pace->keepGoing();
+            lock.lock();
+        }
+        if (pace && pace->stopped()) {
+            if (ReadAheadJob *awaited = m_plan.find(key))
+                awaited->cancel.store(true, std::memory_order_relaxed); // ends at its next system call
+            return false;
         }
     }
 }
 
-bool FolderPrefetcher::helperStalled(const ReadAheadJob &job, bool patient, std::unique_lock<std::mutex> &lock)
+bool FolderPrefetcher::helperStalled(const ReadAheadJob &job, bool patient, bool paced,
+                                     std::unique_lock<std::mutex> &lock)
 {
     const std::uint64_t finished = m_finished.load(std::memory_order_relaxed);
     const std::uint64_t calls = m_helpCalls.load(std::memory_order_relaxed);
@@ -146,21 +163,24 @@ bool FolderPrefetcher::helperStalled(const ReadAheadJob &job, bool patient, std:
     // the walk up after this one is read.
     SharedSizes *sizes = job.sizes;
     await(m_done, lock, [sizes] { return sizes->help(); }, changed,
-          patient ? patience : std::chrono::microseconds::max());
+          patient ? patience : paced ? pacedWait : std::chrono::microseconds::max());
     m_awaited = nullptr;
     return patient && !changed() && m_helpCalls.load(std::memory_order_relaxed) == calls
            && job.state == ReadAheadJob::State::Running;
 }
 
-void FolderPrefetcher::read(int parent, const char *name, bool withSizes, FolderListing &listing)
-{
-    timed(m_walk, [&] { m_walk.reader.read(parent, name, withSizes, listing, {nullptr, SIZE_MAX, shareFrom()}); });
-}
-
-void FolderPrefetcher::readOpen(int descriptor, bool rewind, bool withSizes, FolderListing &listing)
+void FolderPrefetcher::read(int parent, const char *name, bool withSizes, FolderListing &listing, ReadPace *pace)
 {
     timed(m_walk, [&] {
-        m_walk.reader.readOpen(descriptor, rewind, withSizes, listing, {nullptr, SIZE_MAX, shareFrom()});
+        m_walk.reader.read(parent, name, withSizes, listing, limits(nullptr, SIZE_MAX, pace));
+    });
+}
+
+void FolderPrefetcher::readOpen(int descriptor, bool rewind, bool withSizes, FolderListing &listing,
+                                ReadPace *pace)
+{
+    timed(m_walk, [&] {
+        m_walk.reader.readOpen(descriptor, rewind, withSizes, listing, limits(nullptr, SIZE_MAX, pace));
     });
 }
 
@@ -301,7 +321,7 @@ void FolderPrefetcher::await(std::condition_variable &condition, std::unique_loc
     --m_sleepers;
 }
 
-void FolderPrefetcher::runJob(ReadAheadJob &job, Reader &reader, std::unique_lock<std::mutex> &lock)
+void FolderPrefetcher::runJob(ReadAheadJob &job, Reader &reader, std::unique_lock<std::mutex> &lock, ReadPace *pace)
 {
     // A running job is neither changed nor removed by anyone else, nor is the
     // descriptor it reads through closed.
@@ -311,7 +331,7 @@ void FolderPrefetcher::runJob(ReadAheadJob &job, Reader &reader, std::unique_loc
     lock.unlock();
     reader.probe.begin(m_gauge);
     reader.reader.read(job.folder.parentDescriptor, job.folder.name.c_str(), withSizes, job.listing,
-                       {&job.cancel, listingBytesAtMost, shareFrom()});
+                       limits(&job.cancel, listingBytesAtMost, pace));
     const bool wasTimed = reader.probe.end(reader.reader.sleptForHelpers());
     FolderListing &read = job.listing;
     if (read.subfolders.empty() && (read.sizesRead || read.files.empty()))

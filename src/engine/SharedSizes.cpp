@@ -16,32 +16,51 @@ constexpr int spinsBeforeSleep = 100;
 } // namespace
 
 bool SharedSizes::query(int directory, const std::vector<const char *> &names, std::vector<FileSize> &sizes,
-                        const std::atomic<bool> *cancel)
+                        const std::atomic<bool> *cancel, ReadPace *pace)
 {
     sizes.resize(names.size());
     m_directory = directory;
     m_names = &names;
     m_sizes = sizes.data();
     m_cancel = cancel;
+    m_stopped.store(false, std::memory_order_relaxed);
     m_next.store(0, std::memory_order_relaxed);
     m_open.store(true);
     if (m_onOpen)
         m_onOpen();
-    for (std::size_t from = take(); from < names.size(); from = take())
+    for (std::size_t from = take(); from < names.size(); from = take()) {
         queryChunk(directory, from);
+        if (pace && !pace->keepGoing())
+            m_stopped.store(true, std::memory_order_relaxed);
+    }
     // Sequentially consistent with help(): either a helper sees the query
     // closed, or this sees it counted and waits for it.
     m_open.store(false);
+    awaitHelpers(pace);
+    return !(cancel && cancel->load(std::memory_order_relaxed)) && !m_stopped.load(std::memory_order_relaxed);
+}
+
+void SharedSizes::awaitHelpers(ReadPace *pace)
+{
     for (int spins = 0; spins < spinsBeforeSleep && m_helpers.load() != 0; ++spins)
         std::this_thread::yield(); // on any processor; and a busy machine runs the helper meanwhile
     m_slept = 0;
-    if (m_helpers.load() != 0) {
-        const auto start = std::chrono::steady_clock::now();
+    if (m_helpers.load() == 0)
+        return;
+    const auto start = std::chrono::steady_clock::now();
+    if (pace) {
+        // A helper may be waiting for a slow disk: the walk yields meanwhile,
+        // but it must not leave before the helpers, who write into its sizes.
+        while (m_helpers.load() != 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (!pace->keepGoing())
+                m_stopped.store(true, std::memory_order_relaxed);
+        }
+    } else {
         for (int inside = m_helpers.load(); inside != 0; inside = m_helpers.load())
             m_helpers.wait(inside); // a helper may be waiting for the disk
-        m_slept = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
     }
-    return !(cancel && cancel->load(std::memory_order_relaxed));
+    m_slept = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
 bool SharedSizes::help()
@@ -68,7 +87,7 @@ bool SharedSizes::help()
 
 std::size_t SharedSizes::take()
 {
-    if (m_cancel && m_cancel->load(std::memory_order_relaxed))
+    if ((m_cancel && m_cancel->load(std::memory_order_relaxed)) || m_stopped.load(std::memory_order_relaxed))
         return SIZE_MAX;
     return m_next.fetch_add(chunk, std::memory_order_relaxed);
 }
