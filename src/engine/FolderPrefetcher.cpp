@@ -7,14 +7,15 @@
 #include <cerrno>
 #include <sched.h>
 #include <system_error>
-#include <thread>
 
 namespace {
 // A short spin saves a sleep and a wake-up when the other side acts at once
 // (measured: without it a warm walk of /usr took 7 % longer); a long one would
 // take processor time from the walk whenever other programs want the
-// processors too (measured: 10000 spins made a loaded run 50 % slower).
-constexpr int spinsBeforeSleep = 100;
+// processors too (measured: 10000 spins made a loaded run 50 % slower). Timed,
+// not counted, so that it lasts as long on any processor; and no giving the
+// processor away meanwhile, which on a loaded machine can take a whole time slice.
+constexpr std::chrono::microseconds spinBeforeSleep{5};
 // While reads do not wait for a disk, a helper that ends no reading for this
 // long has lost its processor; the walk then reads the folder itself.
 constexpr std::chrono::microseconds patience{200};
@@ -133,7 +134,7 @@ bool FolderPrefetcher::take(const FolderKey &key, FolderListing &listing, ReadPa
         const bool readAlong = helpers() < m_gauge.processors();
         if (ReadAheadJob *other = readAlong ? m_plan.firstPending(readyBytesAtMost, heldDescriptorsAtMost) : nullptr) {
             runJob(*other, m_walk, lock, pace);
-        } else if (helperStalled(*job, readAlong, pace != nullptr, lock)) {
+        } else if (helperStalled(*job, readAlong, pace, lock)) {
             // The helper made no progress for a while: it lost its processor
             // to another program. Reading the folder again is cheaper than
             // waiting for it; its reading stops at its next system call.
@@ -152,7 +153,7 @@ bool FolderPrefetcher::take(const FolderKey &key, FolderListing &listing, ReadPa
     }
 }
 
-bool FolderPrefetcher::helperStalled(const ReadAheadJob &job, bool patient, bool paced,
+bool FolderPrefetcher::helperStalled(const ReadAheadJob &job, bool patient, ReadPace *pace,
                                      std::unique_lock<std::mutex> &lock)
 {
     const std::uint64_t finished = m_finished.load(std::memory_order_relaxed);
@@ -162,8 +163,8 @@ bool FolderPrefetcher::helperStalled(const ReadAheadJob &job, bool patient, bool
     // Only its own size queries: helping with another folder's could hold
     // the walk up after this one is read.
     SharedSizes *sizes = job.sizes;
-    await(m_done, lock, [sizes] { return sizes->help(); }, changed,
-          patient ? patience : paced ? pacedWait : std::chrono::microseconds::max());
+    await(m_done, lock, [sizes, pace] { return !(pace && pace->stopped()) && sizes->help(pace); }, changed,
+          patient ? patience : pace ? pacedWait : std::chrono::microseconds::max());
     m_awaited = nullptr;
     return patient && !changed() && m_helpCalls.load(std::memory_order_relaxed) == calls
            && job.state == ReadAheadJob::State::Running;
@@ -303,11 +304,12 @@ void FolderPrefetcher::await(std::condition_variable &condition, std::unique_loc
                              std::chrono::microseconds longest)
 {
     lock.unlock();
-    for (int i = 0; i < spinsBeforeSleep && !changed(); ++i) {
+    auto spinUntil = std::chrono::steady_clock::now() + spinBeforeSleep;
+    while (!changed()) {
         if (help && help())
-            i = 0; // another large folder may open soon
-        else
-            std::this_thread::yield(); // on any processor; and a busy machine runs the other side meanwhile
+            spinUntil = std::chrono::steady_clock::now() + spinBeforeSleep; // another large folder may open soon
+        else if (std::chrono::steady_clock::now() >= spinUntil)
+            break;
     }
     lock.lock();
     // Counted under the mutex: a change after this check notifies a sleeper.

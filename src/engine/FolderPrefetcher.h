@@ -101,7 +101,7 @@ private:
     void helpWanted(const SharedSizes &sizes);
     bool helpAny();
     /// Waits for the helper reading `job`; true when, `patient`, it ended no reading meanwhile.
-    bool helperStalled(const ReadAheadJob &job, bool patient, bool paced, std::unique_lock<std::mutex> &lock);
+    bool helperStalled(const ReadAheadJob &job, bool patient, ReadPace *pace, std::unique_lock<std::mutex> &lock);
     /// Spins a little, doing `help` meanwhile, then sleeps on `condition` until `changed`.
     template<typename Changed>
     void await(std::condition_variable &condition, std::unique_lock<std::mutex> &lock,

@@ -11,8 +11,8 @@ namespace {
 // Names taken at once: few enough that all sides end together.
 constexpr std::size_t chunk = 8;
 // Helpers are usually at their last chunk when the query ends; past this
-// many checks, the reader sleeps until they leave.
-constexpr int spinsBeforeSleep = 100;
+// long, the reader sleeps until they leave.
+constexpr std::chrono::microseconds spinBeforeSleep{5};
 } // namespace
 
 bool SharedSizes::query(int directory, const std::vector<const char *> &names, std::vector<FileSize> &sizes,
@@ -28,11 +28,8 @@ bool SharedSizes::query(int directory, const std::vector<const char *> &names, s
     m_open.store(true);
     if (m_onOpen)
         m_onOpen();
-    for (std::size_t from = take(); from < names.size(); from = take()) {
-        queryChunk(directory, from);
-        if (pace && !pace->keepGoing())
-            m_stopped.store(true, std::memory_order_relaxed);
-    }
+    for (std::size_t from = take(); from < names.size(); from = take())
+        queryChunk(directory, from, pace);
     // Sequentially consistent with help(): either a helper sees the query
     // closed, or this sees it counted and waits for it.
     m_open.store(false);
@@ -42,8 +39,9 @@ bool SharedSizes::query(int directory, const std::vector<const char *> &names, s
 
 void SharedSizes::awaitHelpers(ReadPace *pace)
 {
-    for (int spins = 0; spins < spinsBeforeSleep && m_helpers.load() != 0; ++spins)
-        std::this_thread::yield(); // on any processor; and a busy machine runs the helper meanwhile
+    const auto spinUntil = std::chrono::steady_clock::now() + spinBeforeSleep;
+    while (m_helpers.load() != 0 && std::chrono::steady_clock::now() < spinUntil) {
+    }
     m_slept = 0;
     if (m_helpers.load() == 0)
         return;
@@ -63,7 +61,7 @@ void SharedSizes::awaitHelpers(ReadPace *pace)
     m_slept = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool SharedSizes::help()
+bool SharedSizes::help(ReadPace *pace)
 {
     if (!m_open.load(std::memory_order_relaxed))
         return false;
@@ -75,8 +73,8 @@ bool SharedSizes::help()
         const int own = ::openat(m_directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         const int directory = own >= 0 ? own : m_directory;
         do
-            queryChunk(directory, from);
-        while ((from = take()) < m_names->size());
+            queryChunk(directory, from, pace);
+        while (!(pace && pace->stopped()) && (from = take()) < m_names->size());
         if (own >= 0)
             ::close(own);
     }
@@ -92,9 +90,14 @@ std::size_t SharedSizes::take()
     return m_next.fetch_add(chunk, std::memory_order_relaxed);
 }
 
-void SharedSizes::queryChunk(int directory, std::size_t from)
+void SharedSizes::queryChunk(int directory, std::size_t from, ReadPace *pace)
 {
+    // The chunk is finished all the same: its sizes are expected.
     const std::size_t to = std::min(m_names->size(), from + chunk);
-    for (std::size_t i = from; i < to; ++i)
+    for (std::size_t i = from; i < to; ++i) {
         m_sizes[i] = queryFileSize(directory, (*m_names)[i]);
+        // On a cold disk one query can take milliseconds: the walk may yield after each.
+        if (pace && !pace->keepGoing())
+            m_stopped.store(true, std::memory_order_relaxed);
+    }
 }

@@ -22,8 +22,9 @@ public:
     /// was set meanwhile, or `pace` said to stop, and some sizes were left out.
     bool query(int directory, const std::vector<const char *> &names, std::vector<FileSize> &sizes,
                const std::atomic<bool> *cancel, ReadPace *pace = nullptr);
-    /// Takes part in a query under way; false when none was.
-    bool help();
+    /// Takes part in a query under way; false when none was. With `pace`, the
+    /// walk offers a yield after every few queries, and leaves when it says to stop.
+    bool help(ReadPace *pace = nullptr);
     /// Microseconds the last query slept until its helpers left: waiting that is not the file system's.
     std::int64_t sleptForHelpers() const { return m_slept; }
     /// Whether a query is open for help.
@@ -32,7 +33,7 @@ public:
 private:
     /// The first of the next names to query; past the end when none are left or the query was cancelled.
     std::size_t take();
-    void queryChunk(int directory, std::size_t from);
+    void queryChunk(int directory, std::size_t from, ReadPace *pace = nullptr);
     void awaitHelpers(ReadPace *pace);
 
     std::function<void()> m_onOpen;
