@@ -206,35 +206,42 @@ void FolderPrefetcher::record(Reader &reader, std::unique_lock<std::mutex> &lock
     m_parked.notify_all();
 }
 
-void FolderPrefetcher::discard()
+void FolderPrefetcher::discard(ReadPace *pace)
 {
     std::unique_lock lock(m_mutex);
     // Nothing new starts, and what is being read ends first: it may be read
     // through a descriptor that goes with what is dropped.
     m_paused = true;
-    awaitRunning(lock, [](const ReadAheadJob &) { return true; });
+    awaitRunning(lock, [](const ReadAheadJob &) { return true; }, pace);
     m_plan.clear();
     m_paused = false;
     m_plan.rebuild(); // the plan, to be read afresh
     announceWork();
 }
 
-void FolderPrefetcher::forgetParent(std::uint64_t parent)
+void FolderPrefetcher::forgetParent(std::uint64_t parent, ReadPace *pace)
 {
     std::unique_lock lock(m_mutex);
     m_plan.forgetParent(parent);
-    awaitRunning(lock, [&](const ReadAheadJob &job) { return job.folder.key.parent == parent; });
+    awaitRunning(lock, [&](const ReadAheadJob &job) { return job.folder.key.parent == parent; }, pace);
 }
 
 void FolderPrefetcher::awaitRunning(std::unique_lock<std::mutex> &lock,
-                                    const std::function<bool(const ReadAheadJob &)> &which)
+                                    const std::function<bool(const ReadAheadJob &)> &which, ReadPace *pace)
 {
-    // Cancelled, a reading ends at its next system call.
+    // Cancelled, a reading ends at its next system call: on a cold disk or a
+    // loaded machine that can still be a while, which the walk spends yielding.
     while (m_plan.cancelRunning(which)) {
         const std::uint64_t finished = m_finished.load(std::memory_order_relaxed);
+        const auto changed = [&] { return m_finished.load(std::memory_order_acquire) != finished; };
         m_awaitsAny = true;
-        await(m_done, lock, nullptr, [&] { return m_finished.load(std::memory_order_acquire) != finished; });
+        await(m_done, lock, nullptr, changed, pace ? pacedWait : std::chrono::microseconds::max());
         m_awaitsAny = false;
+        if (pace && !changed()) {
+            lock.unlock();
+            pace->keepGoing(); // a Stop changes nothing here: the readings must end all the same
+            lock.lock();
+        }
     }
 }
 

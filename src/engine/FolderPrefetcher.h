@@ -75,9 +75,10 @@ public:
     /// The walk reads an already open folder itself; `rewind` for one read before.
     void readOpen(int descriptor, bool rewind, bool withSizes, FolderListing &listing, ReadPace *pace = nullptr);
     /// Drops everything read so far: other code ran and may have changed the folders.
-    void discard();
+    /// With `pace`, the walk yields while the readings under way come to an end.
+    void discard(ReadPace *pace = nullptr);
     /// The walk is about to close this parent's descriptor: nothing may read through it afterwards.
-    void forgetParent(std::uint64_t parent);
+    void forgetParent(std::uint64_t parent, ReadPace *pace = nullptr);
     /// Ends the helper threads and drops everything read.
     void stop();
 
@@ -107,7 +108,8 @@ private:
     void await(std::condition_variable &condition, std::unique_lock<std::mutex> &lock,
                const std::function<bool()> &help, const Changed &changed,
                std::chrono::microseconds longest = std::chrono::microseconds::max());
-    void awaitRunning(std::unique_lock<std::mutex> &lock, const std::function<bool(const ReadAheadJob &)> &which);
+    void awaitRunning(std::unique_lock<std::mutex> &lock, const std::function<bool(const ReadAheadJob &)> &which,
+                      ReadPace *pace);
 
     std::mutex m_mutex;
     std::condition_variable m_work;   ///< idle helpers sleep here

@@ -92,7 +92,7 @@ bool FolderWalk::enterNextSubfolder()
     const std::string name(frame.subfolders.c_str() + frame.nextSubfolder);
     frame.nextSubfolder += name.size() + 1;
     if (m_yieldAndStop.yield() || std::exchange(m_othersRan, false))
-        m_prefetch.discard(); // what was read ahead may have changed meanwhile
+        m_prefetch.discard(this); // what was read ahead may have changed meanwhile
     if (m_yieldAndStop.stopRequested())
         return false;
     if (m_includeSubfolders)
@@ -113,7 +113,7 @@ void FolderWalk::descend(const FolderKey &key, const std::string &name)
         return;
     }
     if (std::exchange(m_othersRan, false))
-        m_prefetch.discard(); // the folders read ahead while the walk waited may have changed
+        m_prefetch.discard(this); // the folders read ahead while the walk waited may have changed
     pushFrame(parent + 1);
     m_depth = parent + 1;
     planAhead();
@@ -278,7 +278,7 @@ void FolderWalk::closeFrame(std::size_t depth)
     Frame &frame = m_frames[depth];
     if (depth == 0 || frame.descriptor < 0)
         return;
-    m_prefetch.forgetParent(frame.serial);
+    m_prefetch.forgetParent(frame.serial, this);
     ::close(frame.descriptor);
     frame.descriptor = -1;
     --m_openCount;
