@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cerrno>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <system_error>
 
 namespace {
@@ -21,6 +23,22 @@ constexpr std::chrono::microseconds spinBeforeSleep{5};
 constexpr std::chrono::microseconds patience{200};
 // A walk that yields waits for a helper no longer than this at a time.
 constexpr std::chrono::microseconds pacedWait{2000};
+
+// How much lower the helpers' priority is than the walk's thread, which is
+// the one that answers the user (in the window, the window's own thread):
+// when processors are scarce, the helpers give way to it (measured on a
+// loaded machine: the longest gap between the walk's yields on a cold /usr
+// fell from 40-90 ms to about 30 ms, the total time alike).
+constexpr int helperNiceness = 5;
+
+void giveWayToTheWalk()
+{
+    const auto self = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, self);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, self, std::min(nice + helperNiceness, 19));
+}
 
 int processors()
 {
@@ -286,6 +304,7 @@ bool FolderPrefetcher::helpAny()
 
 void FolderPrefetcher::helperLoop(Reader &me, int index)
 {
+    giveWayToTheWalk();
     std::unique_lock lock(m_mutex);
     while (!m_quit) {
         if (index >= helpers()) {
