@@ -1,6 +1,6 @@
 #!/bin/sh
-# Times dunmarrow-search, GNU find and, when installed, fd with 8 threads
-# (command fdfind, Debian package fd-find) on the same folder and the same
+# Times dunmarrow-search, GNU find and, when installed, bfs and fd with 8
+# threads (command fdfind, Debian package fd-find) on the same folder and the same
 # question (files larger than BOUND bytes): RUNS rounds with a cold cache,
 # then RUNS rounds with a warm one. Each round runs every program once, side
 # by side, starting with a different one each round. Prints the median wall
@@ -30,6 +30,7 @@ if [ -n "$previous" ] && [ ! -x "$previous" ]; then
 fi
 
 names="dunmarrow find"
+command -v bfs > /dev/null && names="$names bfs"
 command -v fdfind > /dev/null && names="$names fd-j8"
 [ -n "$previous" ] && names="$names previous"
 times=$(mktemp -d)
@@ -39,6 +40,7 @@ run() {
     case $1 in
         dunmarrow) "$search" --greater-than "$bound" "$dir" ;;
         find) find "$dir" -type f -size "+${bound}c" ;;
+        bfs) bfs "$dir" -type f -size "+${bound}c" ;;
         fd-j8) fdfind -j8 --hidden --no-ignore --type f --size "+${bound}b" . "$dir" ;;
         previous) "$previous" --greater-than "$bound" "$dir" ;;
     esac

@@ -18,6 +18,8 @@ struct SearchCommand
     SizeCriterion criterion;
     QList<QByteArray> folders;
     bool nulTerminated = false;
+    bool oneFileSystem = false; ///< enter no folder on another file system than its parent's
+    QString warning;            ///< said on standard error before the search, which still runs
 };
 
 /// The usage line: on standard output for --help, on standard error with exit status 2.

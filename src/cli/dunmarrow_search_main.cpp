@@ -80,13 +80,13 @@ bool reportSkipped(const QList<SkippedFolder> &skipped)
 }
 
 /// Searches one folder; false when it could not be searched completely.
-bool searchOne(const QByteArray &folder, CriterionSource &criteria, ResultSink &rows)
+bool searchOne(const QByteArray &folder, bool sameFileSystem, CriterionSource &criteria, ResultSink &rows)
 {
     NoProgress progress;
     NeverStop neverStop;
     try {
         const OpenedFolder opened = openFolder(folder);
-        return reportSkipped(SearchFolder(opened, true, criteria, rows, progress, neverStop));
+        return reportSkipped(SearchFolder(opened, true, criteria, rows, progress, neverStop, sameFileSystem));
     } catch (const SearchFailure &failure) {
         reportSkipped(failure.skipped());
         report(failure.description().toUtf8());
@@ -117,13 +117,15 @@ int main(int argc, char **argv)
         std::printf("dunmarrow-search %s\n", dunmarrowVersion);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
+    if (!command->warning.isEmpty())
+        report(command->warning.toUtf8());
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     FixedCriterion criteria(command->criterion);
     PrintedRows rows(command->nulTerminated ? '\0' : '\n');
     bool complete = true;
     for (const QByteArray &folder : command->folders)
-        complete = searchOne(folder, criteria, rows) && complete;
+        complete = searchOne(folder, command->oneFileSystem, criteria, rows) && complete;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         const int error = rows.error() != 0 ? rows.error() : errno;
         report(QByteArray("cannot write the results: ") + std::strerror(error));

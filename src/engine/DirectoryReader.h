@@ -17,7 +17,9 @@ struct DirectoryEntry
 class DirectoryReader final
 {
 public:
-    explicit DirectoryReader(std::size_t bufferSize = 64 * 1024);
+    /// Each read of the listing fills at most `bufferSize` bytes: on a cold
+    /// disk, the more it asks for, the longer one call waits.
+    explicit DirectoryReader(std::size_t bufferSize = 32 * 1024);
 
     /// Starts reading a freshly opened directory; rewind first for one read before.
     void start(int descriptor, bool rewind = false);

@@ -1,5 +1,6 @@
 #include "engine/FolderListing.h"
 
+#include "engine/MountCrossing.h"
 #include "engine/SharedSizes.h"
 
 #include <cerrno>
@@ -40,6 +41,7 @@ void FolderListing::reset()
     sizes.clear();
     sizesRead = false;
     cutShort = false;
+    notEntered = false;
     serial = 0;
 }
 
@@ -71,12 +73,21 @@ void FolderReader::read(int parent, const char *name, bool withSizes, FolderList
                         const ReadLimits &limits)
 {
     listing.reset();
-    const int descriptor = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    bool crossedMount = false;
+    const int descriptor = openSubfolder(parent, name, crossedMount);
     if (descriptor < 0) {
         listing.openError = errno;
         return;
     }
+    if (crossedMount
+        && (onKernelFileSystem(descriptor) || (limits.sameFileSystem && onOtherFileSystem(descriptor, parent)))) {
+        ::close(descriptor);
+        listing.notEntered = true;
+        return;
+    }
     readOpen(descriptor, false, withSizes, listing, limits);
+    if (listing.cutShort)
+        listing.closeDescriptor();
 }
 
 void FolderReader::readOpen(int descriptor, bool rewind, bool withSizes, FolderListing &listing,
@@ -86,27 +97,35 @@ void FolderReader::readOpen(int descriptor, bool rewind, bool withSizes, FolderL
     listing.descriptor = descriptor;
     m_sleptForHelpers = 0;
     m_reader.start(descriptor, rewind);
-    if (!list(listing, limits) || (withSizes && !querySizes(listing, limits))) {
+    // Left open when cut short: the descriptor is still the caller's.
+    if (!list(listing, limits) || (withSizes && !querySizes(listing, limits)))
         listing.cutShort = true;
-        listing.closeDescriptor();
-    }
 }
 
 bool FolderReader::list(FolderListing &listing, const ReadLimits &limits)
 {
     DirectoryEntry entry;
     std::size_t entries = 0;
+    std::size_t work = 0; // since the last offer of a yield, in listed entries
     while (m_reader.next(entry)) {
-        if (entry.type == DT_REG)
+        work += 1;
+        if (entry.type == DT_REG) {
             listing.files.append(entry.name).push_back('\0');
-        else if (entry.type == DT_DIR)
+        } else if (entry.type == DT_DIR) {
             listing.subfolders.append(entry.name).push_back('\0');
-        else if (entry.type == DT_UNKNOWN)
+        } else if (entry.type == DT_UNKNOWN) {
             classifyUnknown(listing, entry.name.data());
+            work += entriesPerPace / sizesPerPace; // a type query costs as much as a size query
+        }
         // Counted as if every entry were a file with its size: the most it can take.
         if (listing.files.size() + listing.subfolders.size() + ++entries * sizeof(FileSize) > limits.maxBytes
             || (limits.cancel && limits.cancel->load(std::memory_order_relaxed)))
             return false;
+        if (limits.pace && work >= entriesPerPace) {
+            work = 0;
+            if (!limits.pace->keepGoing())
+                return false;
+        }
     }
     listing.listError = m_reader.error();
     return true;
@@ -117,13 +136,15 @@ bool FolderReader::querySizes(FolderListing &listing, const ReadLimits &limits)
     listNames(listing.files, m_names);
     listing.sizesRead = true;
     if (m_names.size() >= limits.shareFrom) {
-        const bool complete = m_share->query(listing.descriptor, m_names, listing.sizes, limits.cancel);
+        const bool complete = m_share->query(listing.descriptor, m_names, listing.sizes, limits.cancel, limits.pace);
         m_sleptForHelpers = m_share->sleptForHelpers();
         return complete;
     }
     listing.sizes.resize(m_names.size());
     for (std::size_t i = 0; i < m_names.size(); ++i) {
         if (limits.cancel && limits.cancel->load(std::memory_order_relaxed))
+            return false;
+        if (limits.pace && i % sizesPerPace == 0 && i > 0 && !limits.pace->keepGoing())
             return false;
         listing.sizes[i] = queryFileSize(listing.descriptor, m_names[i]);
     }

@@ -37,7 +37,8 @@ struct FolderListing
     std::string subfolders;      ///< sub-folder names, each ended by a NUL
     std::vector<FileSize> sizes; ///< one per file, when sizesRead
     bool sizesRead = false;
-    bool cutShort = false;       ///< left unfinished (too large, or cancelled): of no use, the descriptor closed
+    bool cutShort = false;       ///< left unfinished (too large, cancelled, stopped): of no use; closed if the reader opened it
+    bool notEntered = false;     ///< a mount the walk does not enter (see ReadLimits): neither read nor held
     std::uint64_t serial = 0;    ///< names it as the parent of read-ahead work; set by whoever hands it over
 
     /// Empties it for the next folder; the descriptor must have been taken or closed.
@@ -50,15 +51,41 @@ struct FolderListing
     void trim(std::size_t keep);
 };
 
+/// The walk's own reads offer it a yield every little while through this,
+/// so that a folder of a million files, a cold disk or a slow share keep the
+/// window answering. Called on the walk's thread only, never by a helper.
+class ReadPace
+{
+public:
+    virtual ~ReadPace() = default;
+    /// Lets other code run if it is time to; false when the walk is to stop,
+    /// and the read gives up.
+    virtual bool keepGoing() = 0;
+    /// Whether keepGoing() has said to stop.
+    bool stopped() const { return m_stopped; }
+
+protected:
+    bool m_stopped = false;
+};
+
 /// When a read gives up: a flag another thread may set, and a size past which
 /// the listing is not worth holding (the walk reads such a folder itself);
-/// and from how many files on its size queries are open to other threads.
+/// from how many files on its size queries are open to other threads; and,
+/// for the walk's own reads, its pace.
 struct ReadLimits
 {
     const std::atomic<bool> *cancel = nullptr;
     std::size_t maxBytes = SIZE_MAX;
     std::size_t shareFrom = 64; ///< fewer files are not worth opening to other threads
+    ReadPace *pace = nullptr;
+    /// A sub-folder on another file system than its parent's is not entered;
+    /// one of the kernel's pseudo file systems never is.
+    bool sameFileSystem = false;
 };
+
+/// Entries listed, and size queries made, between two offers of a yield.
+inline constexpr std::size_t entriesPerPace = 256;
+inline constexpr std::size_t sizesPerPace = 8;
 
 /// Reads folders into listings; one per thread, for its buffers. A large
 /// folder's size queries are open to another thread through share().
@@ -72,7 +99,7 @@ public:
 
     /// Opens `name` below `parent` (no link followed) and reads it.
     void read(int parent, const char *name, bool withSizes, FolderListing &listing, const ReadLimits &limits = {});
-    /// Reads an already open folder; `rewind` for a descriptor that was read before.
+    /// Reads an already open folder, which stays the caller's to close; `rewind` for a descriptor that was read before.
     void readOpen(int descriptor, bool rewind, bool withSizes, FolderListing &listing,
                   const ReadLimits &limits = {});
 

@@ -6,17 +6,39 @@
 #include <chrono>
 #include <cerrno>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <system_error>
 
 namespace {
 // A short spin saves a sleep and a wake-up when the other side acts at once
 // (measured: without it a warm walk of /usr took 7 % longer); a long one would
 // take processor time from the walk whenever other programs want the
-// processors too (measured: 10000 spins made a loaded run 50 % slower).
-constexpr int spinsBeforeSleep = 100;
+// processors too (measured: 10000 spins made a loaded run 50 % slower). Timed,
+// not counted, so that it lasts as long on any processor; and no giving the
+// processor away meanwhile, which on a loaded machine can take a whole time slice.
+constexpr std::chrono::microseconds spinBeforeSleep{5};
 // While reads do not wait for a disk, a helper that ends no reading for this
 // long has lost its processor; the walk then reads the folder itself.
 constexpr std::chrono::microseconds patience{200};
+// A walk that yields waits for a helper no longer than this at a time.
+constexpr std::chrono::microseconds pacedWait{2000};
+
+// How much lower the helpers' priority is than the walk's thread, which is
+// the one that answers the user (in the window, the window's own thread):
+// when processors are scarce, the helpers give way to it (measured on a
+// loaded machine: the longest gap between the walk's yields on a cold /usr
+// fell from 40-90 ms to about 30 ms, the total time alike).
+constexpr int helperNiceness = 5;
+
+void giveWayToTheWalk()
+{
+    const auto self = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, self);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, self, std::min(nice + helperNiceness, 19));
+}
 
 int processors()
 {
@@ -26,8 +48,8 @@ int processors()
 }
 } // namespace
 
-FolderPrefetcher::FolderPrefetcher()
-    : m_plan([this] { return newSerial(); }), m_gauge(processors())
+FolderPrefetcher::FolderPrefetcher(bool sameFileSystem)
+    : m_plan([this] { return newSerial(); }), m_gauge(processors()), m_sameFileSystem(sameFileSystem)
 {
     m_walk.reader.share().onOpen([this] { helpWanted(m_walk.reader.share()); });
 }
@@ -68,6 +90,11 @@ std::size_t FolderPrefetcher::shareFrom() const
     return m_gauge.waiting() ? usual / 4 : usual;
 }
 
+ReadLimits FolderPrefetcher::limits(const std::atomic<bool> *cancel, std::size_t maxBytes, ReadPace *pace) const
+{
+    return {cancel, maxBytes, shareFrom(), pace, m_sameFileSystem};
+}
+
 std::size_t FolderPrefetcher::window() const
 {
     const int count = helpers();
@@ -100,7 +127,7 @@ void FolderPrefetcher::startHelpers(std::unique_lock<std::mutex> &)
     }
 }
 
-bool FolderPrefetcher::take(const FolderKey &key, FolderListing &listing)
+bool FolderPrefetcher::take(const FolderKey &key, FolderListing &listing, ReadPace *pace)
 {
     std::unique_lock lock(m_mutex);
     m_plan.entered(key);
@@ -124,18 +151,28 @@ bool FolderPrefetcher::take(const FolderKey &key, FolderListing &listing)
         // more would hold up the walk, which the helpers are waiting for.
         const bool readAlong = helpers() < m_gauge.processors();
         if (ReadAheadJob *other = readAlong ? m_plan.firstPending(readyBytesAtMost, heldDescriptorsAtMost) : nullptr) {
-            runJob(*other, m_walk, lock);
-        } else if (helperStalled(*job, readAlong, lock)) {
+            runJob(*other, m_walk, lock, pace);
+        } else if (helperStalled(*job, readAlong, pace, lock)) {
             // The helper made no progress for a while: it lost its processor
             // to another program. Reading the folder again is cheaper than
             // waiting for it; its reading stops at its next system call.
             job->cancel.store(true, std::memory_order_relaxed);
             return false;
+        } else if (pace) {
+            lock.unlock();
+            pace->keepGoing();
+            lock.lock();
+        }
+        if (pace && pace->stopped()) {
+            if (ReadAheadJob *awaited = m_plan.find(key))
+                awaited->cancel.store(true, std::memory_order_relaxed); // ends at its next system call
+            return false;
         }
     }
 }
 
-bool FolderPrefetcher::helperStalled(const ReadAheadJob &job, bool patient, std::unique_lock<std::mutex> &lock)
+bool FolderPrefetcher::helperStalled(const ReadAheadJob &job, bool patient, ReadPace *pace,
+                                     std::unique_lock<std::mutex> &lock)
 {
     const std::uint64_t finished = m_finished.load(std::memory_order_relaxed);
     const std::uint64_t calls = m_helpCalls.load(std::memory_order_relaxed);
@@ -144,22 +181,25 @@ bool FolderPrefetcher::helperStalled(const ReadAheadJob &job, bool patient, std:
     // Only its own size queries: helping with another folder's could hold
     // the walk up after this one is read.
     SharedSizes *sizes = job.sizes;
-    await(m_done, lock, [sizes] { return sizes->help(); }, changed,
-          patient ? patience : std::chrono::microseconds::max());
+    await(m_done, lock, [sizes, pace] { return !(pace && pace->stopped()) && sizes->help(pace); }, changed,
+          patient ? patience : pace ? pacedWait : std::chrono::microseconds::max());
     m_awaited = nullptr;
     return patient && !changed() && m_helpCalls.load(std::memory_order_relaxed) == calls
            && job.state == ReadAheadJob::State::Running;
 }
 
-void FolderPrefetcher::read(int parent, const char *name, bool withSizes, FolderListing &listing)
-{
-    timed(m_walk, [&] { m_walk.reader.read(parent, name, withSizes, listing, {nullptr, SIZE_MAX, shareFrom()}); });
-}
-
-void FolderPrefetcher::readOpen(int descriptor, bool rewind, bool withSizes, FolderListing &listing)
+void FolderPrefetcher::read(int parent, const char *name, bool withSizes, FolderListing &listing, ReadPace *pace)
 {
     timed(m_walk, [&] {
-        m_walk.reader.readOpen(descriptor, rewind, withSizes, listing, {nullptr, SIZE_MAX, shareFrom()});
+        m_walk.reader.read(parent, name, withSizes, listing, limits(nullptr, SIZE_MAX, pace));
+    });
+}
+
+void FolderPrefetcher::readOpen(int descriptor, bool rewind, bool withSizes, FolderListing &listing,
+                                ReadPace *pace)
+{
+    timed(m_walk, [&] {
+        m_walk.reader.readOpen(descriptor, rewind, withSizes, listing, limits(nullptr, SIZE_MAX, pace));
     });
 }
 
@@ -184,35 +224,42 @@ void FolderPrefetcher::record(Reader &reader, std::unique_lock<std::mutex> &lock
     m_parked.notify_all();
 }
 
-void FolderPrefetcher::discard()
+void FolderPrefetcher::discard(ReadPace *pace)
 {
     std::unique_lock lock(m_mutex);
     // Nothing new starts, and what is being read ends first: it may be read
     // through a descriptor that goes with what is dropped.
     m_paused = true;
-    awaitRunning(lock, [](const ReadAheadJob &) { return true; });
+    awaitRunning(lock, [](const ReadAheadJob &) { return true; }, pace);
     m_plan.clear();
     m_paused = false;
     m_plan.rebuild(); // the plan, to be read afresh
     announceWork();
 }
 
-void FolderPrefetcher::forgetParent(std::uint64_t parent)
+void FolderPrefetcher::forgetParent(std::uint64_t parent, ReadPace *pace)
 {
     std::unique_lock lock(m_mutex);
     m_plan.forgetParent(parent);
-    awaitRunning(lock, [&](const ReadAheadJob &job) { return job.folder.key.parent == parent; });
+    awaitRunning(lock, [&](const ReadAheadJob &job) { return job.folder.key.parent == parent; }, pace);
 }
 
 void FolderPrefetcher::awaitRunning(std::unique_lock<std::mutex> &lock,
-                                    const std::function<bool(const ReadAheadJob &)> &which)
+                                    const std::function<bool(const ReadAheadJob &)> &which, ReadPace *pace)
 {
-    // Cancelled, a reading ends at its next system call.
+    // Cancelled, a reading ends at its next system call: on a cold disk or a
+    // loaded machine that can still be a while, which the walk spends yielding.
     while (m_plan.cancelRunning(which)) {
         const std::uint64_t finished = m_finished.load(std::memory_order_relaxed);
+        const auto changed = [&] { return m_finished.load(std::memory_order_acquire) != finished; };
         m_awaitsAny = true;
-        await(m_done, lock, nullptr, [&] { return m_finished.load(std::memory_order_acquire) != finished; });
+        await(m_done, lock, nullptr, changed, pace ? pacedWait : std::chrono::microseconds::max());
         m_awaitsAny = false;
+        if (pace && !changed()) {
+            lock.unlock();
+            pace->keepGoing(); // a Stop changes nothing here: the readings must end all the same
+            lock.lock();
+        }
     }
 }
 
@@ -257,6 +304,7 @@ bool FolderPrefetcher::helpAny()
 
 void FolderPrefetcher::helperLoop(Reader &me, int index)
 {
+    giveWayToTheWalk();
     std::unique_lock lock(m_mutex);
     while (!m_quit) {
         if (index >= helpers()) {
@@ -282,11 +330,12 @@ void FolderPrefetcher::await(std::condition_variable &condition, std::unique_loc
                              std::chrono::microseconds longest)
 {
     lock.unlock();
-    for (int i = 0; i < spinsBeforeSleep && !changed(); ++i) {
+    auto spinUntil = std::chrono::steady_clock::now() + spinBeforeSleep;
+    while (!changed()) {
         if (help && help())
-            i = 0; // another large folder may open soon
-        else
-            __builtin_ia32_pause();
+            spinUntil = std::chrono::steady_clock::now() + spinBeforeSleep; // another large folder may open soon
+        else if (std::chrono::steady_clock::now() >= spinUntil)
+            break;
     }
     lock.lock();
     // Counted under the mutex: a change after this check notifies a sleeper.
@@ -300,7 +349,7 @@ void FolderPrefetcher::await(std::condition_variable &condition, std::unique_loc
     --m_sleepers;
 }
 
-void FolderPrefetcher::runJob(ReadAheadJob &job, Reader &reader, std::unique_lock<std::mutex> &lock)
+void FolderPrefetcher::runJob(ReadAheadJob &job, Reader &reader, std::unique_lock<std::mutex> &lock, ReadPace *pace)
 {
     // A running job is neither changed nor removed by anyone else, nor is the
     // descriptor it reads through closed.
@@ -310,7 +359,7 @@ void FolderPrefetcher::runJob(ReadAheadJob &job, Reader &reader, std::unique_loc
     lock.unlock();
     reader.probe.begin(m_gauge);
     reader.reader.read(job.folder.parentDescriptor, job.folder.name.c_str(), withSizes, job.listing,
-                       {&job.cancel, listingBytesAtMost, shareFrom()});
+                       limits(&job.cancel, listingBytesAtMost, pace));
     const bool wasTimed = reader.probe.end(reader.reader.sleptForHelpers());
     FolderListing &read = job.listing;
     if (read.subfolders.empty() && (read.sizesRead || read.files.empty()))

@@ -50,7 +50,8 @@ public:
     /// Those held by folders read ahead, and one per thread helping with a large folder's sizes.
     static constexpr std::size_t descriptorsAtMost = heldDescriptorsAtMost + maxHelpers + 1;
 
-    FolderPrefetcher();
+    /// With `sameFileSystem`, folders on another file system than their parent's are not entered.
+    explicit FolderPrefetcher(bool sameFileSystem = false);
     ~FolderPrefetcher();
     FolderPrefetcher(const FolderPrefetcher &) = delete;
     FolderPrefetcher &operator=(const FolderPrefetcher &) = delete;
@@ -64,17 +65,20 @@ public:
     /// Hands over the listing of `key` if it was read ahead, waiting while it
     /// is being read (and reading another planned folder meanwhile, or giving
     /// up on a helper that stalls). False when the caller must read it itself.
-    bool take(const FolderKey &key, FolderListing &listing);
+    /// With `pace`, the walk yields every little while as it waits or reads,
+    /// and gives up when it says to stop.
+    bool take(const FolderKey &key, FolderListing &listing, ReadPace *pace = nullptr);
     /// A serial number for a folder the walk read itself.
     std::uint64_t newSerial() { return ++m_serials; }
     /// The walk reads a folder itself, timed like the helpers' reads.
-    void read(int parent, const char *name, bool withSizes, FolderListing &listing);
+    void read(int parent, const char *name, bool withSizes, FolderListing &listing, ReadPace *pace = nullptr);
     /// The walk reads an already open folder itself; `rewind` for one read before.
-    void readOpen(int descriptor, bool rewind, bool withSizes, FolderListing &listing);
+    void readOpen(int descriptor, bool rewind, bool withSizes, FolderListing &listing, ReadPace *pace = nullptr);
     /// Drops everything read so far: other code ran and may have changed the folders.
-    void discard();
+    /// With `pace`, the walk yields while the readings under way come to an end.
+    void discard(ReadPace *pace = nullptr);
     /// The walk is about to close this parent's descriptor: nothing may read through it afterwards.
-    void forgetParent(std::uint64_t parent);
+    void forgetParent(std::uint64_t parent, ReadPace *pace = nullptr);
     /// Ends the helper threads and drops everything read.
     void stop();
 
@@ -88,22 +92,24 @@ private:
 
     int helpers() const;
     std::size_t shareFrom() const;
+    ReadLimits limits(const std::atomic<bool> *cancel, std::size_t maxBytes, ReadPace *pace) const;
     void startHelpers(std::unique_lock<std::mutex> &lock);
     void helperLoop(Reader &me, int index);
-    void runJob(ReadAheadJob &job, Reader &reader, std::unique_lock<std::mutex> &lock);
+    void runJob(ReadAheadJob &job, Reader &reader, std::unique_lock<std::mutex> &lock, ReadPace *pace = nullptr);
     void timed(Reader &reader, const std::function<void()> &read);
     void record(Reader &reader, std::unique_lock<std::mutex> &lock);
     void announceWork();
     void helpWanted(const SharedSizes &sizes);
     bool helpAny();
     /// Waits for the helper reading `job`; true when, `patient`, it ended no reading meanwhile.
-    bool helperStalled(const ReadAheadJob &job, bool patient, std::unique_lock<std::mutex> &lock);
+    bool helperStalled(const ReadAheadJob &job, bool patient, ReadPace *pace, std::unique_lock<std::mutex> &lock);
     /// Spins a little, doing `help` meanwhile, then sleeps on `condition` until `changed`.
     template<typename Changed>
     void await(std::condition_variable &condition, std::unique_lock<std::mutex> &lock,
                const std::function<bool()> &help, const Changed &changed,
                std::chrono::microseconds longest = std::chrono::microseconds::max());
-    void awaitRunning(std::unique_lock<std::mutex> &lock, const std::function<bool(const ReadAheadJob &)> &which);
+    void awaitRunning(std::unique_lock<std::mutex> &lock, const std::function<bool(const ReadAheadJob &)> &which,
+                      ReadPace *pace);
 
     std::mutex m_mutex;
     std::condition_variable m_work;   ///< idle helpers sleep here
@@ -118,6 +124,7 @@ private:
     ReadAheadPlan m_plan;
     ReadWaitGauge m_gauge;
     bool m_withSizes = true;
+    const bool m_sameFileSystem;
     bool m_paused = false;   ///< while what was read is dropped, nothing new starts
     bool m_quit = false;
     int m_sleepers = 0;      ///< threads asleep on m_work or m_done

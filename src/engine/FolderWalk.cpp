@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <cerrno>
+#include <utility>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -28,9 +29,10 @@ QString cannotOpen(int error)
 } // namespace
 
 FolderWalk::FolderWalk(const OpenedFolder &folder, bool includeSubfolders, CriterionSource &criteria,
-                       ResultSink &results, ProgressLine &progress, YieldAndStop &yieldAndStop)
+                       ResultSink &results, ProgressLine &progress, YieldAndStop &yieldAndStop,
+                       bool sameFileSystem)
     : m_folder(folder), m_includeSubfolders(includeSubfolders), m_criteria(criteria), m_results(results),
-      m_progress(progress), m_yieldAndStop(yieldAndStop)
+      m_progress(progress), m_yieldAndStop(yieldAndStop), m_prefetch(sameFileSystem)
 {
 }
 
@@ -52,9 +54,11 @@ QList<SkippedFolder> FolderWalk::run()
     top.pathLength = m_path.size();
     showProgress();
     // The top folder's descriptor belongs to the caller and may have been read before.
-    m_prefetch.readOpen(top.descriptor, true, sizesWanted(), m_listing);
-    top.subfolders.swap(m_listing.subfolders);
+    m_prefetch.readOpen(top.descriptor, true, sizesWanted(), m_listing, this);
     m_listing.descriptor = -1;
+    if (m_stopped)
+        return m_skipped;
+    top.subfolders.swap(m_listing.subfolders);
     planAhead();
     useListing(0);
     while (enterNextSubfolder()) {
@@ -62,8 +66,20 @@ QList<SkippedFolder> FolderWalk::run()
     return m_skipped;
 }
 
+bool FolderWalk::keepGoing()
+{
+    if (m_yieldAndStop.yieldInFolder()) {
+        m_othersRan = true;
+        m_tests.noteLocale(); // the rest of the folder is tested in the locale now in force
+    }
+    m_stopped = m_stopped || m_yieldAndStop.stopRequested();
+    return !m_stopped;
+}
+
 bool FolderWalk::enterNextSubfolder()
 {
+    if (m_stopped)
+        return false;
     Frame &frame = m_frames[m_depth];
     if (frame.nextSubfolder >= frame.subfolders.size()) {
         if (m_depth == 0)
@@ -75,8 +91,8 @@ bool FolderWalk::enterNextSubfolder()
     const FolderKey key{frame.serial, frame.nextSubfolder};
     const std::string name(frame.subfolders.c_str() + frame.nextSubfolder);
     frame.nextSubfolder += name.size() + 1;
-    if (m_yieldAndStop.yield())
-        m_prefetch.discard(); // what was read ahead may have changed meanwhile
+    if (m_yieldAndStop.yield() || std::exchange(m_othersRan, false))
+        m_prefetch.discard(this); // what was read ahead may have changed meanwhile
     if (m_yieldAndStop.stopRequested())
         return false;
     if (m_includeSubfolders)
@@ -92,9 +108,12 @@ void FolderWalk::descend(const FolderKey &key, const std::string &name)
     showProgress();
     QString reason;
     if (!readSubfolder(key, name, reason)) {
-        skip(m_path, reason);
+        if (!reason.isEmpty())
+            skip(m_path, reason);
         return;
     }
+    if (std::exchange(m_othersRan, false))
+        m_prefetch.discard(this); // the folders read ahead while the walk waited may have changed
     pushFrame(parent + 1);
     m_depth = parent + 1;
     planAhead();
@@ -104,11 +123,15 @@ void FolderWalk::descend(const FolderKey &key, const std::string &name)
 bool FolderWalk::readSubfolder(const FolderKey &key, const std::string &name, QString &reason)
 {
     const std::size_t parent = m_depth;
-    if (!m_prefetch.take(key, m_listing)) {
-        if (!reopen(parent, reason))
+    if (!m_prefetch.take(key, m_listing, this)) {
+        if (m_stopped || !reopen(parent, reason))
             return false;
-        m_prefetch.read(m_frames[parent].descriptor, name.c_str(), sizesWanted(), m_listing);
+        m_prefetch.read(m_frames[parent].descriptor, name.c_str(), sizesWanted(), m_listing, this);
         m_listing.serial = m_prefetch.newSerial();
+    }
+    if (m_stopped || m_listing.notEntered) {
+        m_listing.closeDescriptor();
+        return false; // neither is news to the user
     }
     if (m_listing.openError == 0)
         return true; // a folder read ahead with nothing left to read through may come closed
@@ -174,8 +197,17 @@ void FolderWalk::testFiles(int directory)
 {
     m_tests.noteLocale();
     listNames(m_listing.files, m_namePointers);
-    for (std::size_t i = 0; i < m_namePointers.size(); ++i)
+    std::size_t work = 0; // since the last yield, in tests of a known size
+    for (std::size_t i = 0; i < m_namePointers.size(); ++i) {
+        // A size still to query costs about as much as a handful of tests.
+        work += m_listing.sizesRead ? 1 : entriesPerPace / sizesPerPace;
+        if (work >= entriesPerPace) {
+            work = 0;
+            if (!keepGoing())
+                return;
+        }
         testFile(directory, m_namePointers[i], m_listing.sizesRead ? &m_listing.sizes[i] : nullptr);
+    }
 }
 
 void FolderWalk::testFile(int directory, const char *name, const FileSize *known)
@@ -246,7 +278,7 @@ void FolderWalk::closeFrame(std::size_t depth)
     Frame &frame = m_frames[depth];
     if (depth == 0 || frame.descriptor < 0)
         return;
-    m_prefetch.forgetParent(frame.serial);
+    m_prefetch.forgetParent(frame.serial, this);
     ::close(frame.descriptor);
     frame.descriptor = -1;
     --m_openCount;
@@ -285,9 +317,10 @@ void FolderWalk::skip(const std::string &path, const QString &reason)
 }
 
 QList<SkippedFolder> SearchFolder(const OpenedFolder &folder, bool includeSubfolders, CriterionSource &criteria,
-                                  ResultSink &results, ProgressLine &progress, YieldAndStop &yieldAndStop)
+                                  ResultSink &results, ProgressLine &progress, YieldAndStop &yieldAndStop,
+                                  bool sameFileSystem)
 {
-    FolderWalk walk(folder, includeSubfolders, criteria, results, progress, yieldAndStop);
+    FolderWalk walk(folder, includeSubfolders, criteria, results, progress, yieldAndStop, sameFileSystem);
     try {
         return walk.run();
     } catch (const Failure &failure) {

@@ -19,12 +19,14 @@
 /// of any depth runs out of neither stack nor descriptors. The next few
 /// sub-folders to enter are read ahead on helper threads; the walk takes
 /// their listings in its own order, and whatever it reports, tests or yields
-/// happens here, in the same order as without them.
-class FolderWalk final
+/// happens here, in the same order as without them. Inside a folder the walk
+/// yields every little while too, from its own reads, its waits for a helper
+/// and its file tests, and returns as soon as it sees the stop flag there.
+class FolderWalk final : private ReadPace
 {
 public:
     FolderWalk(const OpenedFolder &folder, bool includeSubfolders, CriterionSource &criteria, ResultSink &results,
-               ProgressLine &progress, YieldAndStop &yieldAndStop);
+               ProgressLine &progress, YieldAndStop &yieldAndStop, bool sameFileSystem = false);
     ~FolderWalk();
     FolderWalk(const FolderWalk &) = delete;
     FolderWalk &operator=(const FolderWalk &) = delete;
@@ -52,6 +54,7 @@ private:
         std::size_t nextSubfolder = 0;
     };
 
+    bool keepGoing() override;
     bool enterNextSubfolder();
     void descend(const FolderKey &key, const std::string &name);
     bool readSubfolder(const FolderKey &key, const std::string &name, QString &reason);
@@ -83,6 +86,7 @@ private:
     std::size_t m_lowestOpen = 1;   ///< frames from 1 below this index are all closed
     std::string m_path;             ///< the path of the folder at m_depth
     bool m_sizesDenied = false;     ///< the current folder's file sizes could not be read
+    bool m_othersRan = false;       ///< other code ran in a yield inside a folder: what was read ahead is stale
     FolderListing m_listing;        ///< the current folder's, until its files are tested
     FolderPrefetcher m_prefetch;
     std::vector<PlannedFolder> m_plan;

@@ -33,9 +33,13 @@ private:
 
 /// Searches an opened folder: its own files in listing order, then for each
 /// sub-folder in listing order: yield, poll the stop flag, and (with
-/// includeSubfolders) descend. Symbolic links are neither followed nor listed;
-/// only regular files are tested. Folders that cannot be read are skipped and
-/// returned. Throws SearchFailure when a bound is not a number, which ends the
-/// walk of this folder; rows already sent stay sent.
+/// includeSubfolders) descend; inside a large folder it yields and polls too.
+/// Symbolic links are neither followed nor listed; only regular files are
+/// tested. Folders that cannot be read are skipped and returned. Mounts of the
+/// kernel's pseudo file systems (/proc, /sys, ...) below `folder` are not
+/// entered, and with `sameFileSystem` no other mount either; neither is
+/// reported. Throws SearchFailure when a bound is not a number, which ends
+/// the walk of this folder; rows already sent stay sent.
 QList<SkippedFolder> SearchFolder(const OpenedFolder &folder, bool includeSubfolders, CriterionSource &criteria,
-                                  ResultSink &results, ProgressLine &progress, YieldAndStop &yieldAndStop);
+                                  ResultSink &results, ProgressLine &progress, YieldAndStop &yieldAndStop,
+                                  bool sameFileSystem = false);

@@ -39,5 +39,10 @@ public:
     virtual ~YieldAndStop() = default;
     /// True when other code did run: the folders may have changed meanwhile.
     virtual bool yield() = 0;
+    /// The same from inside one folder's work (listing it, reading its sizes,
+    /// waiting for a helper, testing its files), offered every few
+    /// milliseconds of that work and followed by a poll of the stop flag, so
+    /// that a folder of a million files or a slow disk keeps the window answering.
+    virtual bool yieldInFolder() { return yield(); }
     virtual bool stopRequested() const = 0;
 };

@@ -19,11 +19,12 @@ public:
     /// Called when a query opens, so that sleeping helpers can be woken.
     void onOpen(std::function<void()> call) { m_onOpen = std::move(call); }
     /// Fills sizes[i] for names[i], relative to `directory`; false when `cancel`
-    /// was set meanwhile and some sizes were left out.
+    /// was set meanwhile, or `pace` said to stop, and some sizes were left out.
     bool query(int directory, const std::vector<const char *> &names, std::vector<FileSize> &sizes,
-               const std::atomic<bool> *cancel);
-    /// Takes part in a query under way; false when none was.
-    bool help();
+               const std::atomic<bool> *cancel, ReadPace *pace = nullptr);
+    /// Takes part in a query under way; false when none was. With `pace`, the
+    /// walk offers a yield after every few queries, and leaves when it says to stop.
+    bool help(ReadPace *pace = nullptr);
     /// Microseconds the last query slept until its helpers left: waiting that is not the file system's.
     std::int64_t sleptForHelpers() const { return m_slept; }
     /// Whether a query is open for help.
@@ -32,7 +33,8 @@ public:
 private:
     /// The first of the next names to query; past the end when none are left or the query was cancelled.
     std::size_t take();
-    void queryChunk(int directory, std::size_t from);
+    void queryChunk(int directory, std::size_t from, ReadPace *pace = nullptr);
+    void awaitHelpers(ReadPace *pace);
 
     std::function<void()> m_onOpen;
     std::atomic<bool> m_open{false};
@@ -43,5 +45,6 @@ private:
     const std::vector<const char *> *m_names = nullptr;
     FileSize *m_sizes = nullptr;
     const std::atomic<bool> *m_cancel = nullptr;
+    std::atomic<bool> m_stopped{false}; ///< the walk is to stop: no chunk is taken any more
     std::int64_t m_slept = 0;
 };

@@ -75,6 +75,8 @@ private slots:
     void noDescriptorOutlivesTheWalk();
     void descriptorsStayBounded();
     void folderTooLargeToHoldIsReadByTheWalk();
+    void handlersRunInsideALargeFolder_data();
+    void handlersRunInsideALargeFolder();
 
 private:
     QList<SkippedFolder> search(RecordingPorts &ports);
@@ -231,6 +233,64 @@ void FolderReadAheadTest::folderTooLargeToHoldIsReadByTheWalk()
     };
     QVERIFY(search(ports).isEmpty());
     QCOMPARE(ports.events, expected);
+}
+
+void FolderReadAheadTest::handlersRunInsideALargeFolder_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("helpers");
+    QTest::newRow("stop, walk alone") << "stop" << 0;
+    QTest::newRow("stop, with helpers") << "stop" << ReadWaitGauge::maxHelpers;
+    QTest::newRow("no option on") << "none" << 0;
+    QTest::newRow("no option on, with helpers") << "none" << ReadWaitGauge::maxHelpers;
+    QTest::newRow("locale") << "locale" << 0;
+}
+
+void FolderReadAheadTest::handlersRunInsideALargeFolder()
+{
+    QFETCH(QString, change);
+    QFETCH(int, helpers);
+    // One folder far larger than the work between two yields, and a sub-folder after it.
+    makeFolder(m_root + "/big");
+    for (int i = 0; i < 3000; ++i)
+        makeFile(m_root + "/big/f" + QByteArray::number(i), 200 + i % 100);
+    makeFolder(m_root + "/big/after");
+    makeFile(m_root + "/big/after/last", 250);
+    QStringList plain;
+    expectedWalk(m_root + "/big", plain, makeSizeTest({SizeMode::GreaterThan, "Bytes", "100", ""}, QLocale::c()));
+    const FixedHelpers fixed(helpers);
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    RecordingPorts ports;
+    ports.current = {SizeMode::GreaterThan, "Bytes", "100,5", ""};
+    qsizetype rowsAtChange = -1;
+    ports.onYieldInFolder = [&](int) {
+        if (rowsAtChange >= 0 || ports.rows.size() < 100)
+            return; // once, well inside the folder's files
+        rowsAtChange = ports.rows.size();
+        if (change == "stop")
+            ports.stopInFolder = true;
+        else if (change == "none")
+            ports.current.mode = SizeMode::None;
+        else
+            QLocale::setDefault(QLocale::c()); // where "100,5" is no number
+    };
+    bool failed = false;
+    try {
+        const OpenedFolder opened = openFolder(m_root + "/big");
+        SearchFolder(opened, true, ports, ports, ports, ports);
+    } catch (const Failure &) {
+        failed = true;
+    }
+    QLocale::setDefault(saved);
+    QVERIFY(ports.inFolderYields > 1);
+    QVERIFY2(rowsAtChange > 0 && rowsAtChange < 3000, QByteArray::number(rowsAtChange).constData());
+    // What came before the handler is the plain walk's; from the next file on, the change holds.
+    QCOMPARE(ports.events.mid(0, rowsAtChange + 1), plain.mid(0, rowsAtChange + 1));
+    QCOMPARE(failed, change == "locale");
+    QCOMPARE(ports.rows.size(), rowsAtChange);
+    const bool entered = ports.events.contains("Searching " + QFile::decodeName(m_root + "/big/after"));
+    QCOMPARE(entered, change == "none");   // only a stop ends the walk there
 }
 
 QTEST_GUILESS_MAIN(FolderReadAheadTest)

@@ -1,0 +1,16 @@
+#pragma once
+
+/// Opens the sub-folder `name` of the folder `parent` (no link followed) and
+/// tells whether reaching it crossed into another mount. Where the kernel can
+/// refuse to cross mounts while it opens, this costs nothing on an ordinary
+/// folder; elsewhere the two folders' devices are compared. -1 with errno set
+/// when it cannot be opened.
+int openSubfolder(int parent, const char *name, bool &crossedMount);
+
+/// Whether an opened folder belongs to one of the kernel's pseudo file
+/// systems (proc, sysfs, devtmpfs, cgroup, debugfs, ...): tens of thousands
+/// of entries that are no files of the user's and many folders no one may read.
+bool onKernelFileSystem(int descriptor);
+
+/// Whether two opened folders lie on different file systems.
+bool onOtherFileSystem(int descriptor, int parent);
