@@ -6,7 +6,7 @@
 // desktop through.
 #include "base/ProcessSetup.h"
 #include "base/Version.h"
-#include "window/IniSettingsStore.h"
+#include "settings/IniSettingsStore.h"
 #include "window/MainWindow.h"
 #include "window/NoDisplayGuard.h"
 #include "window/QtPlatformServices.h"

@@ -1,7 +1,7 @@
 // The criterion panel's stored values: their keys, defaults and conversions.
 #include "FakePlatformServices.h"
 #include "MemorySettingsStore.h"
-#include "window/IniSettingsStore.h"
+#include "settings/IniSettingsStore.h"
 #include "window/StoredSettings.h"
 
 #include <QFile>

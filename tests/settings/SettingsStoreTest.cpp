@@ -1,5 +1,5 @@
 #include "FakePlatformServices.h"
-#include "window/IniSettingsStore.h"
+#include "settings/IniSettingsStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "window/IniSettingsStore.h"
+#include "settings/IniSettingsStore.h"
 
 #include "base/FileSave.h"
 #include "base/PlatformServices.h"
-#include "window/IniLines.h"
-#include "window/IniValue.h"
+#include "settings/IniLines.h"
+#include "settings/IniValue.h"
 
 #include <QDir>
 #include <QFile>
