@@ -12,6 +12,7 @@
 #include "window/QtPlatformServices.h"
 #include "window/SkinLayer.h"
 #include "window/StartArguments.h"
+#include "window/WindowStart.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -56,14 +57,14 @@ int main(int argc, char **argv)
     QtPlatformServices services;
     IniSettingsStore settings(services);
     StyleSheetSkinLayer skin;
-    MainWindow window(services, settings, skin);
+    MainWindow window(services, settings);
     services.setParentWindow(&window);
     window.endProcessOnClose();
 
-    MainWindow::Environment environment;
+    StartEnvironment environment;
     environment.programDir = QCoreApplication::applicationDirPath();
     environment.startFolders = startFolders;
-    window.load(environment);
+    startWindow(window, services, settings, skin, environment);
     window.show();
     return app.exec();
 }
