@@ -8,11 +8,11 @@
 #include "base/Version.h"
 #include "settings/IniSettingsStore.h"
 #include "window/MainWindow.h"
-#include "window/NoDisplayGuard.h"
+#include "app/NoDisplayGuard.h"
 #include "window/QtPlatformServices.h"
-#include "window/SkinLayer.h"
-#include "window/StartArguments.h"
-#include "window/WindowStart.h"
+#include "app/SkinLayer.h"
+#include "app/StartArguments.h"
+#include "app/WindowStart.h"
 
 #include <QApplication>
 #include <cstdio>

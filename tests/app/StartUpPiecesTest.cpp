@@ -1,15 +1,15 @@
 #include "FakePlatformServices.h"
 #include "MemorySettingsStore.h"
-#include "window/ApplySkin.h"
+#include "app/ApplySkin.h"
 #include "window/FileExists.h"
-#include "window/HandCursor.h"
+#include "app/HandCursor.h"
 #include "window/HelpMessage.h"
-#include "window/HomePage.h"
+#include "app/HomePage.h"
 #include "window/MainWindow.h"
 #include "window/QtPlatformServices.h"
-#include "window/SkinLayer.h"
-#include "window/WindowPlacement.h"
-#include "window/WindowStart.h"
+#include "app/SkinLayer.h"
+#include "app/WindowPlacement.h"
+#include "app/WindowStart.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "window/Splash.h"
+#include "app/Splash.h"
 
 #include "base/SettingsStore.h"
 #include "window/FileExists.h"
 #include "window/StoredSettings.h"
-#include "window/WindowPlacement.h"
+#include "app/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QDirIterator>

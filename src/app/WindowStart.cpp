@@ -1,11 +1,11 @@
-#include "window/WindowStart.h"
+#include "app/WindowStart.h"
 
-#include "window/ApplySkin.h"
-#include "window/HandCursor.h"
-#include "window/HomePage.h"
+#include "app/ApplySkin.h"
+#include "app/HandCursor.h"
+#include "app/HomePage.h"
 #include "window/MainWindow.h"
-#include "window/Splash.h"
-#include "window/WindowPlacement.h"
+#include "app/Splash.h"
+#include "app/WindowPlacement.h"
 
 void startWindow(MainWindow &window, PlatformServices &services, SettingsStore &settings, SkinLayer &skin,
                  const StartEnvironment &environment)
