@@ -2,17 +2,18 @@
 // base/ holds what every floor needs (failures, the services and settings
 // interfaces), the engine (engine/) walks folders without any window, the
 // result list (results/) holds what it found, actions/ trash and move files,
-// and window/ builds the window, its start-up and the services it talks to the
-// desktop through.
+// settings/ keeps the user's settings file, window/ builds the window and the
+// services it talks to the desktop through, and app/ (here) starts it all: the
+// command line, the skin, the splash and the rest of the start-up shell.
+#include "app/NoDisplayGuard.h"
+#include "app/SkinLayer.h"
+#include "app/StartArguments.h"
+#include "app/WindowStart.h"
 #include "base/ProcessSetup.h"
 #include "base/Version.h"
 #include "settings/IniSettingsStore.h"
 #include "window/MainWindow.h"
-#include "app/NoDisplayGuard.h"
 #include "window/QtPlatformServices.h"
-#include "app/SkinLayer.h"
-#include "app/StartArguments.h"
-#include "app/WindowStart.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -1,4 +1,4 @@
-// Start-up as a whole, the folder list's handlers and Help, with scripted dialogs.
+// The window's loading, the folder list's handlers and Help, with scripted dialogs.
 #include "WindowFixture.h"
 #include "window/HelpMessage.h"
 
