@@ -1,5 +1,6 @@
 #include "app/Splash.h"
 
+#include "base/ApplicationTitle.h"
 #include "base/SettingsStore.h"
 #include "window/FileExists.h"
 #include "window/StoredSettings.h"
@@ -79,7 +80,7 @@ bool Splash::SplashShow(const QString &programDir, std::chrono::milliseconds wai
     const QPixmap picture = QPixmap::fromImage(QImageReader(path).read());
     if (picture.isNull())
         return false;
-    setWindowTitle(QStringLiteral("Dunmarrow"));
+    setWindowTitle(applicationTitle);
     layOut(picture);
     show();
     CenterOnScreen(*this);

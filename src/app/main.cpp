@@ -9,6 +9,7 @@
 #include "app/SkinLayer.h"
 #include "app/StartArguments.h"
 #include "app/WindowStart.h"
+#include "base/ApplicationTitle.h"
 #include "base/ProcessSetup.h"
 #include "base/Version.h"
 #include "settings/IniSettingsStore.h"
@@ -51,7 +52,7 @@ int main(int argc, char **argv)
     const QList<QByteArray> startFolders = ::startFolders(argc, argv, complaints);
     for (const QByteArray &complaint : complaints)
         writeLine(stderr, "dunmarrow: " + complaint);
-    QApplication::setApplicationName(QStringLiteral("Dunmarrow"));
+    QApplication::setApplicationName(applicationTitle);
     QApplication::setDesktopFileName(QStringLiteral("dunmarrow")); // Wayland finds the icon by it
     QApplication::setQuitOnLastWindowClosed(false); // closing the main window decides
 

@@ -1,6 +1,7 @@
 #include "window/QtPlatformServices.h"
 
 #include "actions/GioTrash.h"
+#include "base/ApplicationTitle.h"
 
 #include <QClipboard>
 #include <QFileDialog>
@@ -14,7 +15,7 @@ namespace {
 // A box that names no title of its own carries the application title.
 QString captionOr(const QString &title)
 {
-    return title.isEmpty() ? QStringLiteral("Dunmarrow") : title;
+    return title.isEmpty() ? applicationTitle : title;
 }
 
 // A web address cut in two at a "/" cannot be read off the screen, and the
