@@ -8,7 +8,6 @@
 #include "MemorySettingsStore.h"
 #include "results/ReportListModel.h"
 #include "window/MainWindow.h"
-#include "window/SkinLayer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,15 +25,11 @@ struct Bench
 {
     FakePlatformServices services;
     MemorySettingsStore settings;
-    StyleSheetSkinLayer skin;
-    MainWindow window{services, settings, skin};
+    MainWindow window{services, settings};
 
     Bench()
     {
-        MainWindow::Environment environment;
-        environment.random = [] { return 0.5; };
-        environment.splashWaitMs = 0;
-        window.load(environment);
+        window.load({});
         window.show();
         QApplication::processEvents();
     }

@@ -25,9 +25,10 @@ cd "${1:-$(dirname "$0")/..}"
 floorTable='
 base:
 engine: base
+settings: base
 results: engine
 actions: results
-window: actions
+window: actions settings
 cli: engine
 app: window
 support: base

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "actions/UniqueFd.h"
+#include "base/UniqueFd.h"
 
 #include <QByteArray>
 

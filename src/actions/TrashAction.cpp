@@ -3,16 +3,15 @@
 #include "actions/FileKind.h"
 #include "actions/GoneRows.h"
 #include "actions/TrashTexts.h"
+#include "base/ApplicationTitle.h"
 #include "base/PlatformServices.h"
 
 namespace {
 
-const QString appTitle = QStringLiteral("Dunmarrow");
-
 bool askToTrash(PlatformServices &services, const std::vector<RowRef> &rows)
 {
     const QString question = trashQuestion(static_cast<qsizetype>(rows.size()), rows.front().path);
-    return services.messageBox(question, PlatformServices::YesNo, appTitle) == PlatformServices::Yes;
+    return services.messageBox(question, PlatformServices::YesNo, applicationTitle) == PlatformServices::Yes;
 }
 
 void trashEach(PlatformServices &services, const std::vector<RowRef> &rows, TrashOutcome &outcome)
@@ -46,6 +45,6 @@ TrashOutcome sendCheckedToTrash(ReportListModel &list, PlatformServices &service
     outcome.rowsRemoved = removeCheckedRowsWhoseFileIsGone(list);
     if (!outcome.failures.empty())
         services.messageBox(trashFailureMessage(outcome.failures), PlatformServices::Exclamation,
-                            appTitle);
+                            applicationTitle);
     return outcome;
 }

@@ -2,16 +2,19 @@
 // base/ holds what every floor needs (failures, the services and settings
 // interfaces), the engine (engine/) walks folders without any window, the
 // result list (results/) holds what it found, actions/ trash and move files,
-// and window/ builds the window, its start-up and the services it talks to the
-// desktop through.
+// settings/ keeps the user's settings file, window/ builds the window and the
+// services it talks to the desktop through, and app/ (here) starts it all: the
+// command line, the skin, the splash and the rest of the start-up shell.
+#include "app/NoDisplayGuard.h"
+#include "app/SkinLayer.h"
+#include "app/StartArguments.h"
+#include "app/WindowStart.h"
+#include "base/ApplicationTitle.h"
 #include "base/ProcessSetup.h"
 #include "base/Version.h"
-#include "window/IniSettingsStore.h"
+#include "settings/IniSettingsStore.h"
 #include "window/MainWindow.h"
-#include "window/NoDisplayGuard.h"
 #include "window/QtPlatformServices.h"
-#include "window/SkinLayer.h"
-#include "window/StartArguments.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -49,21 +52,21 @@ int main(int argc, char **argv)
     const QList<QByteArray> startFolders = ::startFolders(argc, argv, complaints);
     for (const QByteArray &complaint : complaints)
         writeLine(stderr, "dunmarrow: " + complaint);
-    QApplication::setApplicationName(QStringLiteral("Dunmarrow"));
+    QApplication::setApplicationName(applicationTitle);
     QApplication::setDesktopFileName(QStringLiteral("dunmarrow")); // Wayland finds the icon by it
     QApplication::setQuitOnLastWindowClosed(false); // closing the main window decides
 
     QtPlatformServices services;
     IniSettingsStore settings(services);
     StyleSheetSkinLayer skin;
-    MainWindow window(services, settings, skin);
+    MainWindow window(services, settings);
     services.setParentWindow(&window);
     window.endProcessOnClose();
 
-    MainWindow::Environment environment;
+    StartEnvironment environment;
     environment.programDir = QCoreApplication::applicationDirPath();
     environment.startFolders = startFolders;
-    window.load(environment);
+    startWindow(window, services, settings, skin, environment);
     window.show();
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "window/CriterionPanel.h"
 
+#include "base/ApplicationTitle.h"
 #include "base/PlatformServices.h"
 #include "base/SettingsStore.h"
 #include "engine/BoundValue.h"
@@ -16,7 +17,6 @@
 namespace {
 
 const QString notNumeric = QStringLiteral("Must be numeric entry.");
-const QString title = QStringLiteral("Dunmarrow");
 
 std::size_t indexOf(Bound bound)
 {
@@ -106,7 +106,7 @@ void CriterionPanel::leaveBoundBox(Bound bound)
     if (!box->isEnabled())
         return;
     if (!isNumericEntry(box->text())) {
-        m_platform.messageBox(notNumeric, PlatformServices::Exclamation, title);
+        m_platform.messageBox(notNumeric, PlatformServices::Exclamation, applicationTitle);
         m_handingFocusBack = true;
         box->setFocus(Qt::OtherFocusReason);
         m_handingFocusBack = false;

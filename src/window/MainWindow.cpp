@@ -3,15 +3,12 @@
 #include "base/PlatformServices.h"
 #include "results/ReportListModel.h"
 #include "window/AccessibleNames.h"
-#include "window/ApplySkin.h"
 #include "window/CloseEndsProgram.h"
 #include "window/CriterionPanel.h"
 #include "window/EventPump.h"
 #include "window/FileActionControl.h"
 #include "window/FolderListControl.h"
-#include "window/HandCursor.h"
 #include "window/HelpControl.h"
-#include "window/HomePage.h"
 #include "window/MatchingSizesTip.h"
 #include "window/PointerRule.h"
 #include "window/ProgressHeader.h"
@@ -20,10 +17,8 @@
 #include "window/ResultRowActions.h"
 #include "window/ReturnPressesButton.h"
 #include "window/RunControl.h"
-#include "window/Splash.h"
 #include "window/StoredSettings.h"
 #include "window/WindowContext.h"
-#include "window/WindowPlacement.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -35,8 +30,8 @@
 /// Everything the window works with besides its controls, in the order it must be built.
 struct MainWindow::Parts
 {
-    Parts(MainWindow &window, PlatformServices &services, SettingsStore &settings, SkinLayer &skin)
-        : services(services), settings(settings), skin(skin),
+    Parts(MainWindow &window, PlatformServices &services, SettingsStore &settings)
+        : services(services), settings(settings),
           progress(window.folderList()),
           pump([this, &window] {
               window.resultList().flush();
@@ -50,7 +45,6 @@ struct MainWindow::Parts
 
     PlatformServices &services;
     SettingsStore &settings;
-    SkinLayer &skin;
     ProgressHeader progress;
     EventPump pump;
     WindowContext context;
@@ -64,7 +58,7 @@ struct MainWindow::Parts
     FileActionControl actions;
 };
 
-MainWindow::MainWindow(PlatformServices &services, SettingsStore &settings, SkinLayer &skin)
+MainWindow::MainWindow(PlatformServices &services, SettingsStore &settings)
     : m_services(services), m_layout(*this)
 {
     services.setParentWindow(this); // dialogs open over this window and belong to it
@@ -73,7 +67,7 @@ MainWindow::MainWindow(PlatformServices &services, SettingsStore &settings, Skin
     auto *returnKey = new ReturnPressesButton(this);
     for (QPushButton *button : buttons().all())
         button->installEventFilter(returnKey);
-    m_parts = std::make_unique<Parts>(*this, services, settings, skin);
+    m_parts = std::make_unique<Parts>(*this, services, settings);
     connectButtons();
 }
 
@@ -118,23 +112,14 @@ void MainWindow::connectButtons()
     on(b.clearContaining, [&p] { p.results.clearContainingClicked(); });
 }
 
-void MainWindow::load(const Environment &environment)
+void MainWindow::load(const QList<QByteArray> &startFolders)
 {
-    Parts &p = *m_parts;
-    ApplySkin(*this, environment.programDir, p.skin);
-    CenterOnScreen(*this);
     setWindowTitle(applicationTitle);
     setWindowIcon(MainWindowLayout::applicationIcon());
-    if (const std::optional<QCursor> hand = HandCursor::loadBeside(environment.programDir))
-        setMouseIcon(*hand);
-    MaybeOpenHomePage(p.services, environment.random ? environment.random
-                                                     : std::function<double()>(HomePage::timeSeededRandom));
-    Splash splash(p.settings, this);
-    splash.SplashShow(environment.programDir, std::chrono::milliseconds(environment.splashWaitMs));
     createColumns();
     fillUnitLists();
     restorePanel();
-    p.folders.addFolders(environment.startFolders);
+    m_parts->folders.addFolders(startFolders);
 }
 
 void MainWindow::restorePanel()

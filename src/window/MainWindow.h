@@ -7,7 +7,6 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,7 +19,6 @@ class QGroupBox;
 class QLineEdit;
 class QRadioButton;
 class SettingsStore;
-class SkinLayer;
 
 /// The program's window: every control at its fixed place, the two lists over
 /// their models, the window's pointer value, and everything it works with (the
@@ -33,20 +31,13 @@ public:
     /// Pointer values of the window, as the long actions set them.
     enum Pointer { DefaultArrow = 0, Arrow = 1, Hourglass = 11, Custom = 99 };
 
-    /// What start-up takes from outside besides the services and settings.
-    struct Environment
-    {
-        QString programDir;                  ///< where the skin, cursor and splash live
-        std::function<double()> random;      ///< the home page draw; empty: seeded from the time
-        int splashWaitMs = 4000;
-        QList<QByteArray> startFolders;      ///< folders named on the command line, in order
-    };
-
-    MainWindow(PlatformServices &services, SettingsStore &settings, SkinLayer &skin);
+    MainWindow(PlatformServices &services, SettingsStore &settings);
     ~MainWindow() override;
 
-    /// The start-up sequence, before the window is first shown.
-    void load(const Environment &environment);
+    /// The window's own part of start-up, before it is first shown: title and
+    /// icon, columns, unit lists, the panel as stored, then the folders named
+    /// on the command line, in order.
+    void load(const QList<QByteArray> &startFolders);
 
     /// Adds the list columns and sets their widths.
     void createColumns() const { m_layout.createColumns(); }

@@ -1,5 +1,6 @@
 #include "window/MainWindowLayout.h"
 
+#include "base/ApplicationTitle.h"
 #include "engine/SizeUnit.h"
 #include "results/ReportListModel.h"
 #include "window/NamedComboAccessible.h"
@@ -164,7 +165,7 @@ MainWindowLayout::MainWindowLayout(QWidget &window)
     // through Qt's own interface, which would drop the name given to it.
     NamedComboAccessible::install();
     window.setObjectName(QStringLiteral("Form1"));
-    window.setWindowTitle(QStringLiteral("Dunmarrow"));
+    window.setWindowTitle(applicationTitle);
     window.setWindowIcon(applicationIcon());
     window.setFixedSize(clientWidth, clientHeight);
     QPalette white = window.palette();

@@ -1,6 +1,7 @@
 #include "window/QtPlatformServices.h"
 
 #include "actions/GioTrash.h"
+#include "base/ApplicationTitle.h"
 #include "results/FileUrl.h"
 #include "window/MessageFit.h"
 
@@ -19,7 +20,7 @@ namespace {
 // A box that names no title of its own carries the application title.
 QString captionOr(const QString &title)
 {
-    return title.isEmpty() ? QStringLiteral("Dunmarrow") : title;
+    return title.isEmpty() ? applicationTitle : title;
 }
 
 // Room for the text of a message box on the screen it opens on: the box's

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ApplicationTitle.h"
+
 #include <QString>
 
 class EventPump;
@@ -13,9 +15,6 @@ struct WindowContext
     PlatformServices &services;
     EventPump &pump;
 };
-
-/// The caption of every message box that names no title of its own.
-inline const QString applicationTitle = QStringLiteral("Dunmarrow");
 
 /// The fixed location text that a handler's failure reports name; it ends in a blank.
 inline QString handlerLocation(const char *handler)

@@ -1,7 +1,6 @@
-// Start-up as a whole, the folder list's handlers and Help, with scripted dialogs.
+// The window's loading, the folder list's handlers and Help, with scripted dialogs.
 #include "WindowFixture.h"
 #include "window/HelpMessage.h"
-#include "window/HomePage.h"
 
 #include <QMimeData>
 #include <QTableView>
@@ -20,18 +19,13 @@ private slots:
         QCOMPARE(w.window.greaterThanUnit()->count(), 4);
         QCOMPARE(w.window.windowTitle(), QString("Dunmarrow"));
         QCOMPARE(w.folders().headerText(1), QString("Folder(s)"));
-        QVERIFY(w.services.of("url").isEmpty()); // the draw was 51, not 7
 
         FakePlatformServices services;
         MemorySettingsStore settings;
         settings.values = {{"Option4", "True"}, {"Option1", "False"}, {"Text5", "2.5"}, {"Combo5", "2"},
                            {"Combo1", "banana"}};
-        StyleSheetSkinLayer skin;
-        MainWindow window(services, settings, skin);
-        MainWindow::Environment environment;
-        environment.random = [] { return 0.06; }; // n = 7
-        environment.splashWaitMs = 0;
-        window.load(environment);
+        MainWindow window(services, settings);
+        window.load({});
         QVERIFY(window.equalToOption()->isChecked());
         QVERIFY(window.equalToBox()->isEnabled());
         QVERIFY(!window.betweenLowerBox()->isEnabled());
@@ -39,8 +33,6 @@ private slots:
         QCOMPARE(window.equalToUnit()->currentText(), QString("MB"));
         QCOMPARE(window.betweenLowerUnit()->currentIndex(), 0); // an unreadable index falls back
         QCOMPARE(settings.values.value("Combo1"), QString("0"));
-        // n = 7 opens the home page, when the build names one.
-        QCOMPARE(services.of("url").size(), HomePage::address().isEmpty() ? 0 : 1);
     }
 
     void addFolderKeepsTheRootAndDropsATrailingSlash()

@@ -12,7 +12,7 @@
 #include "FakePlatformServices.h"
 #include "actions/FileMover.h"
 #include "base/FileSave.h"
-#include "window/IniSettingsStore.h"
+#include "settings/IniSettingsStore.h"
 
 #include <QFile>
 #include <cstdio>

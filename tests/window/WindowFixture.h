@@ -5,7 +5,6 @@
 #include "results/ReportListModel.h"
 #include "window/EventPump.h"
 #include "window/MainWindow.h"
-#include "window/SkinLayer.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -21,25 +20,18 @@ struct BareWindow
 {
     FakePlatformServices services;
     MemorySettingsStore settings;
-    StyleSheetSkinLayer skin;
-    MainWindow window{services, settings, skin};
+    MainWindow window{services, settings};
 };
 
-/// The whole main window, started as the program starts it but with scripted
-/// services, settings in memory, no splash and no home page, and a pump that
-/// lets queued events run at every yield point.
+/// The whole main window, loaded as the program loads it but with scripted
+/// services, settings in memory, without the start-up shell around it (skin,
+/// hand pointer, home page, splash), and a pump that lets queued events run
+/// at every yield point.
 struct WindowFixture : BareWindow
 {
-    QTemporaryDir programDir;
-
     explicit WindowFixture(const QList<QByteArray> &startFolders = {})
     {
-        MainWindow::Environment environment;
-        environment.programDir = programDir.path();
-        environment.startFolders = startFolders;
-        environment.random = [] { return 0.5; };
-        environment.splashWaitMs = 0;
-        window.load(environment);
+        window.load(startFolders);
         window.pump().setIntervalMs(0);
     }
 

@@ -1,5 +1,5 @@
 // What "dunmarrow [FOLDER...]" makes of its arguments, against real folders.
-#include "window/StartArguments.h"
+#include "app/StartArguments.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "window/HomePage.h"
+#include "app/HomePage.h"
 
 #include "base/Addresses.h"
 #include "base/PlatformServices.h"

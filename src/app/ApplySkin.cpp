@@ -1,6 +1,6 @@
-#include "window/ApplySkin.h"
+#include "app/ApplySkin.h"
 
-#include "window/SkinLayer.h"
+#include "app/SkinLayer.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "window/StartArguments.h"
+#include "app/StartArguments.h"
 
 #include "engine/FolderPath.h"
 

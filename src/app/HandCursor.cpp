@@ -1,4 +1,4 @@
-#include "window/HandCursor.h"
+#include "app/HandCursor.h"
 
 #include "window/FileExists.h"
 

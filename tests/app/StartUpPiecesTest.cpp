@@ -1,14 +1,18 @@
 #include "FakePlatformServices.h"
-#include "window/ApplySkin.h"
+#include "MemorySettingsStore.h"
+#include "app/ApplySkin.h"
 #include "window/FileExists.h"
-#include "window/HandCursor.h"
+#include "app/HandCursor.h"
 #include "window/HelpMessage.h"
-#include "window/HomePage.h"
+#include "app/HomePage.h"
+#include "window/MainWindow.h"
 #include "window/MessageFit.h"
 #include "window/QtPlatformServices.h"
-#include "window/SkinLayer.h"
-#include "window/WindowPlacement.h"
+#include "app/SkinLayer.h"
+#include "app/WindowPlacement.h"
+#include "app/WindowStart.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -109,6 +113,8 @@ private slots:
     void styleSheetLayerTakesTextOnly();
     void homePageOpensOnSevenOnly_data();
     void homePageOpensOnSevenOnly();
+    void startUpDrawsForTheHomePage_data();
+    void startUpDrawsForTheHomePage();
     void helpNamesWhereToAsk_data();
     void helpNamesWhereToAsk();
     void messageLineBreaks_data();
@@ -296,6 +302,33 @@ void StartUpPiecesTest::homePageOpensOnSevenOnly()
     QCOMPARE(opened, expected);
     const double drawn = HomePage::timeSeededRandom();
     QVERIFY(drawn >= 0.0 && drawn < 1.0);
+}
+
+void StartUpPiecesTest::startUpDrawsForTheHomePage_data()
+{
+    QTest::addColumn<double>("r");
+    QTest::addColumn<int>("opened");
+    QTest::newRow("n = 51") << 0.5 << 0;
+    // n = 7 opens the home page, when the build names one.
+    QTest::newRow("n = 7") << 0.06 << (HomePage::address().isEmpty() ? 0 : 1);
+}
+
+void StartUpPiecesTest::startUpDrawsForTheHomePage()
+{
+    QFETCH(double, r);
+    QFETCH(int, opened);
+    FakePlatformServices services;
+    MemorySettingsStore settings;
+    StyleSheetSkinLayer skin;
+    MainWindow window(services, settings);
+    QTemporaryDir programDir;
+    StartEnvironment environment;
+    environment.programDir = programDir.path();
+    environment.random = [r] { return r; };
+    environment.splashWaitMs = 0;
+    startWindow(window, services, settings, skin, environment);
+    QCOMPARE(services.of("url").size(), opened);
+    QCOMPARE(window.greaterThanUnit()->count(), 4); // the window's own part ran after the shell
 }
 
 void StartUpPiecesTest::helpNamesWhereToAsk_data()

@@ -1,5 +1,5 @@
 #include "MemorySettingsStore.h"
-#include "window/Splash.h"
+#include "app/Splash.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "window/IniValue.h"
+#include "settings/IniValue.h"
 
 namespace IniValue {
 

@@ -1,4 +1,4 @@
-#include "window/WindowPlacement.h"
+#include "app/WindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,9 +1,10 @@
-#include "window/IniSettingsStore.h"
+#include "settings/IniSettingsStore.h"
 
+#include "base/ApplicationTitle.h"
 #include "base/FileSave.h"
 #include "base/PlatformServices.h"
-#include "window/IniLines.h"
-#include "window/IniValue.h"
+#include "settings/IniLines.h"
+#include "settings/IniValue.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,8 +15,8 @@
 
 namespace {
 
+// The section keeps this name whatever the program comes to be called: users' files hold it.
 const QByteArray Section = QByteArrayLiteral("Dunmarrow");
-const QString Title = QStringLiteral("Dunmarrow");
 constexpr int DamagedNames = 1000;
 
 /// The file's bytes; a missing file is an empty one. False, with the reason,
@@ -129,5 +130,5 @@ void IniSettingsStore::reportOnce(const QString &problem)
     m_services.messageBox(QStringLiteral("The settings cannot be saved in %1: %2\r\r"
                                          "Changes made now will be lost when the program ends.")
                               .arg(m_path, problem),
-                          PlatformServices::Exclamation, Title);
+                          PlatformServices::Exclamation, applicationTitle);
 }

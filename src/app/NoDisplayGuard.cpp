@@ -1,4 +1,4 @@
-#include "window/NoDisplayGuard.h"
+#include "app/NoDisplayGuard.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,9 +1,10 @@
-#include "window/Splash.h"
+#include "app/Splash.h"
 
+#include "base/ApplicationTitle.h"
 #include "base/SettingsStore.h"
 #include "window/FileExists.h"
 #include "window/StoredSettings.h"
-#include "window/WindowPlacement.h"
+#include "app/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -79,7 +80,7 @@ bool Splash::SplashShow(const QString &programDir, std::chrono::milliseconds wai
     const QPixmap picture = QPixmap::fromImage(QImageReader(path).read());
     if (picture.isNull())
         return false;
-    setWindowTitle(QStringLiteral("Dunmarrow"));
+    setWindowTitle(applicationTitle);
     layOut(picture);
     show();
     CenterOnScreen(*this);

@@ -1,4 +1,4 @@
-#include "window/SkinLayer.h"
+#include "app/SkinLayer.h"
 
 #include <QFile>
 #include <QStringDecoder>

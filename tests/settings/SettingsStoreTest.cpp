@@ -1,7 +1,5 @@
 #include "FakePlatformServices.h"
-#include "MemorySettingsStore.h"
-#include "window/IniSettingsStore.h"
-#include "window/StoredSettings.h"
+#include "settings/IniSettingsStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +37,6 @@ class SettingsStoreTest final : public QObject
 private slots:
     void init();
     void fileLivesInTheUserConfigFolder();
-    void firstRunGivesEveryDefault();
     void writeReachesTheDiskByReplacement();
     void restartRestoresValues_data();
     void restartRestoresValues();
@@ -47,8 +44,6 @@ private slots:
     void damagedFileIsKeptAndWhatCanBeReadStays();
     void aWriteChangesOnlyItsOwnLine();
     void unwritableSettingsAreReportedOnce();
-    void storedValuesConvert_data();
-    void storedValuesConvert();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -74,20 +69,6 @@ void SettingsStoreTest::fileLivesInTheUserConfigFolder()
     const QString fallback = IniSettingsStore::defaultFilePath();
     qputenv("HOME", savedHome);
     QCOMPARE(fallback, m_home->path() + QStringLiteral("/.config/Trelvane.ini"));
-}
-
-void SettingsStoreTest::firstRunGivesEveryDefault()
-{
-    IniSettingsStore store(m_services);
-    for (Bound bound : allBounds) {
-        QCOMPARE(StoredSettings::unitIndex(store, bound), 0);
-        QCOMPARE(StoredSettings::boundText(store, bound),
-                 bound == Bound::BetweenUpper ? QStringLiteral("200") : QStringLiteral("100"));
-    }
-    for (SizeMode mode : panelModes)
-        QCOMPARE(StoredSettings::optionSelected(store, mode), mode == SizeMode::Between);
-    QCOMPARE(StoredSettings::showAgain(store), 0.0);
-    QVERIFY(!QFile::exists(m_file)); // reading creates nothing
 }
 
 void SettingsStoreTest::writeReachesTheDiskByReplacement()
@@ -128,7 +109,7 @@ void SettingsStoreTest::restartRestoresValues()
     }
     IniSettingsStore restarted(m_services);
     QCOMPARE(restarted.read(QStringLiteral("Text3"), QStringLiteral("100")), value);
-    QCOMPARE(StoredSettings::unitIndex(restarted, Bound::GreaterThan), 2);
+    QCOMPARE(restarted.read(QStringLiteral("Combo3"), QStringLiteral("0")), QStringLiteral("2"));
     {
         QSettings earlier(m_file, QSettings::IniFormat);
         QCOMPARE(earlier.value(QStringLiteral("Dunmarrow/Text3")).toString(), value);
@@ -161,7 +142,7 @@ void SettingsStoreTest::damagedFileIsKeptAndWhatCanBeReadStays()
     put(m_file + ".damaged", "a copy from an earlier run");
     {
         IniSettingsStore store(m_services);
-        QCOMPARE(StoredSettings::boundText(store, Bound::BetweenLower), text1);
+        QCOMPARE(store.read(QStringLiteral("Text1"), QStringLiteral("100")), text1);
         store.write(QStringLiteral("Text2"), QStringLiteral("300"));
         store.write(QStringLiteral("Text2"), QStringLiteral("301")); // the repaired file needs no second copy
     }
@@ -202,50 +183,6 @@ void SettingsStoreTest::unwritableSettingsAreReportedOnce()
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().title, QStringLiteral("Dunmarrow"));
     QVERIFY2(shown.first().text.contains(path + QStringLiteral(": Not a directory")), qPrintable(shown.first().text));
-}
-
-void SettingsStoreTest::storedValuesConvert_data()
-{
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("stored");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("unit index") << "Combo2" << "3" << "3";
-    QTest::newRow("unit index with blanks") << "Combo2" << " 1 " << "1";
-    QTest::newRow("unit index past GB") << "Combo2" << "4" << "0";
-    QTest::newRow("negative unit index") << "Combo2" << "-1" << "0";
-    QTest::newRow("unit index not a number") << "Combo2" << "MB" << "0";
-    QTest::newRow("unit index empty") << "Combo2" << "" << "0";
-    QTest::newRow("bound text unchanged") << "Text4" << "abc" << "abc";
-    QTest::newRow("option True any case") << "Option3" << "tRUE" << "true";
-    QTest::newRow("option False") << "Option1" << "FALSE" << "false";
-    QTest::newRow("option number zero") << "Option1" << "0" << "false";
-    QTest::newRow("option other number") << "Option2" << "-1" << "true";
-    QTest::newRow("option1 junk -> selected") << "Option1" << "yes" << "true";
-    QTest::newRow("option2 junk -> not selected") << "Option2" << "yes" << "false";
-    QTest::newRow("option nan -> default") << "Option2" << "nan" << "false";
-    QTest::newRow("show again 1") << "ShowAgain" << "1" << "1";
-    QTest::newRow("show again junk") << "ShowAgain" << "never" << "0";
-}
-
-void SettingsStoreTest::storedValuesConvert()
-{
-    QFETCH(QString, key);
-    QFETCH(QString, stored);
-    QFETCH(QString, expected);
-    MemorySettingsStore store;
-    store.values.insert(key, stored);
-    // The key's number counts the bound boxes and options in their stored order.
-    const int number = key.right(1).toInt();
-    QString actual;
-    if (key.startsWith(QLatin1String("Combo")))
-        actual = QString::number(StoredSettings::unitIndex(store, allBounds.at(number - 1)));
-    else if (key.startsWith(QLatin1String("Text")))
-        actual = StoredSettings::boundText(store, allBounds.at(number - 1));
-    else if (key.startsWith(QLatin1String("Option")))
-        actual = StoredSettings::optionSelected(store, panelModes.at(number - 1)) ? "true" : "false";
-    else
-        actual = QString::number(StoredSettings::showAgain(store));
-    QCOMPARE(actual, expected);
 }
 
 QTEST_GUILESS_MAIN(SettingsStoreTest)

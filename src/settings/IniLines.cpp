@@ -1,4 +1,4 @@
-#include "window/IniLines.h"
+#include "settings/IniLines.h"
 
 IniLines::IniLines(const QByteArray &bytes)
 {
