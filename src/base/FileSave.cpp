@@ -167,16 +167,9 @@ bool FileSave::write(const char *data, qsizetype size)
 {
     if (m_descriptor < 0)
         return fail(EBADF);
-    while (size > 0) {
-        const ssize_t written = ::write(m_descriptor, data, static_cast<size_t>(size));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return fail(written < 0 ? errno : ENOSPC);
-        data += written;
-        size -= written;
-        m_written += written;
-    }
+    if (const int error = writeFully(m_descriptor, data, size))
+        return fail(error);
+    m_written += size;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QtGlobal>
 #include <sys/types.h>
 
 /// Creates a file in a folder (an open descriptor of it) that has no name yet,
@@ -18,3 +19,7 @@ int nameUnnamedFile(int fd, int folder, const QByteArray &name);
 
 /// A hidden name that no file is likely to have yet: the prefix and a random number.
 QByteArray hiddenFileName(const QByteArray &prefix);
+
+/// Writes all of data to fd, going on after a short write or an interrupted
+/// one: 0, or the errno that stopped it (ENOSPC for a write that takes nothing).
+int writeFully(int fd, const char *data, qsizetype size);
