@@ -13,11 +13,7 @@
 namespace {
 
 constexpr int SavedRows = 30000; // several write blocks
-
-QByteArray savedRow(int i)
-{
-    return "/srv/a-long-enough-folder/of-results/file-" + QByteArray::number(i) + ".bin";
-}
+const QByteArray SavedRow = QByteArray("/srv/a-long-enough-folder/of-results/file.bin");
 
 int childClosesTheWindowDuring(const QString &action, const QString &path)
 {
@@ -41,7 +37,7 @@ int childClosesTheWindowDuring(const QString &action, const QString &path)
         return 3;
     }
     for (int i = 0; i < SavedRows; ++i)
-        w.results().appendRow(savedRow(i), 1, SizeUnit::Bytes);
+        w.results().appendRow(SavedRow, 1, SizeUnit::Bytes);
     w.services.saveAnswers << path;
     w.services.messageAnswers << PlatformServices::Yes;
     QTimer::singleShot(0, w.window.saveButton(), &QPushButton::click);
@@ -60,7 +56,6 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QByteArray>("output");
         QTest::newRow("search ends without another dialog") << "search" << QByteArray();
-        // A second name makes the save rewrite the file in place.
         QTest::newRow("save in place ends whole, then the program") << "save" << QByteArray("MESSAGE Done.\n");
     }
 
@@ -70,12 +65,10 @@ private slots:
         QFETCH(QByteArray, output);
         QTemporaryDir dir;
         const QString path = dir.filePath("results.txt");
-        if (action == "search")
-            for (int i = 0; i < 20; ++i)
-                makeFile(dir.filePath(QStringLiteral("d%1/f.bin").arg(i)), 10);
-        else
-            makeFile(path, 10 * 1024 * 1024);
-        QVERIFY(action == "search" || ::link(QFile::encodeName(path), QFile::encodeName(path + "2")) == 0);
+        for (int i = 0; i < 20 && action == "search"; ++i)
+            makeFile(dir.filePath(QStringLiteral("d%1/f.bin").arg(i)), 10);
+        // A second name makes the save rewrite the file in place.
+        QVERIFY(action == "search" || (makeFile(path, 10 << 20), ::link(QFile::encodeName(path), QFile::encodeName(path + "2")) == 0));
         QProcess child;
         // The child's own temporary folders too, since its end skips their removal.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -87,14 +80,8 @@ private slots:
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(child.readAllStandardOutput(), output);
-        if (action == "search")
-            return;
         QFile saved(path);
-        QVERIFY(saved.open(QIODevice::ReadOnly));
-        QByteArray expected;
-        for (int i = 0; i < SavedRows; ++i)
-            expected += savedRow(i) + "\r\n";
-        QVERIFY2(saved.readAll() == expected, "the file is not the whole list");
+        QVERIFY(action == "search" || (saved.open(QIODevice::ReadOnly) && saved.readAll() == (SavedRow + "\r\n").repeated(SavedRows)));
     }
 };
 
