@@ -10,6 +10,8 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 QByteArray contents(const QString &path)
@@ -46,6 +48,9 @@ private slots:
     void damagedFileIsKeptAndWhatCanBeReadStays_data();
     void damagedFileIsKeptAndWhatCanBeReadStays();
     void aWriteChangesOnlyItsOwnLine();
+    void aWriteKeepsWhatIsOnDisk_data();
+    void aWriteKeepsWhatIsOnDisk();
+    void writersAtOnceKeepEachOthersValues();
     void unwritableSettingsAreReportedOnce();
     void storedValuesConvert_data();
     void storedValuesConvert();
@@ -187,6 +192,55 @@ void SettingsStoreTest::aWriteChangesOnlyItsOwnLine()
     struct stat status {};
     QVERIFY(::stat(QFile::encodeName(m_file).constData(), &status) == 0);
     QCOMPARE(status.st_mode & 07777, mode_t(0640));
+}
+
+void SettingsStoreTest::aWriteKeepsWhatIsOnDisk_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<int>("reports");
+    QTest::newRow("same key in another section") << "" << QByteArray("[Dunmarrow]\nText1=5\n[Tail]\nText1=theirs\n")
+                                                 << QByteArray("[Dunmarrow]\nText1=50\n[Tail]\nText1=theirs\n") << 0;
+    QTest::newRow("lines written by another program since start-up")
+        << "since" << QByteArray("[Dunmarrow]\nText1=5\n") << QByteArray("[Other]\nx=1\n[Dunmarrow]\nText1=50\n") << 0;
+    QTest::newRow("file that could not be read at start-up")
+        << "unreadable" << QByteArray("[Dunmarrow]\nText1=5\n") << QByteArray("[Dunmarrow]\nText1=5\n") << 1;
+}
+
+// Start-up writes back what it read; here with a change, so that it must be written.
+void SettingsStoreTest::aWriteKeepsWhatIsOnDisk()
+{
+    QFETCH(QString, setup);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(int, reports);
+    put(m_file, before);
+    if (setup == "unreadable" && (geteuid() != 0 || ::seteuid(65534) != 0)) // nobody may look into root's folder
+        QSKIP("needs root, to look as another user");
+    IniSettingsStore store(m_services);
+    QVERIFY(setup != "unreadable" || ::seteuid(0) == 0);
+    if (setup == "since")
+        put(m_file, "[Other]\nx=1\n" + before);
+    store.write(QStringLiteral("Text1"), store.read(QStringLiteral("Text1"), QStringLiteral("100")) + "0");
+    QCOMPARE(contents(m_file), after);
+    QCOMPARE(m_services.messages().size(), reports);
+}
+
+void SettingsStoreTest::writersAtOnceKeepEachOthersValues()
+{
+    std::vector<std::thread> writers;
+    for (int key = 1; key <= 4; ++key)
+        writers.emplace_back([this, key] {
+            FakePlatformServices services;
+            IniSettingsStore store(services, m_file);
+            for (int value = 0; value <= 40; ++value)
+                store.write(QStringLiteral("Text%1").arg(key), QString::number(value));
+        });
+    for (std::thread &writer : writers)
+        writer.join();
+    for (int key = 1; key <= 4; ++key)
+        QCOMPARE(IniSettingsStore(m_services).read(QStringLiteral("Text%1").arg(key), {}), QStringLiteral("40"));
 }
 
 void SettingsStoreTest::unwritableSettingsAreReportedOnce()
