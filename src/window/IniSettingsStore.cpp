@@ -60,7 +60,8 @@ void IniSettingsStore::write(const QString &key, const QString &value)
         reportOnce(QStringLiteral("The settings cannot be read from %1: %2"), m_unreadable);
         return;
     }
-    m_unsaved.insert(key);
+    if (!m_unsaved.contains(key))
+        m_unsaved.append(key);
     QString problem;
     if (save(problem))
         m_unsaved.clear();

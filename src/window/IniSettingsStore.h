@@ -3,7 +3,7 @@
 #include "base/SettingsStore.h"
 
 #include <QHash>
-#include <QSet>
+#include <QStringList>
 #include <QString>
 
 class PlatformServices;
@@ -46,7 +46,7 @@ private:
     PlatformServices &m_services;
     QString m_path;
     QHash<QString, QString> m_values;
-    QSet<QString> m_unsaved;   ///< keys whose value is not on disk yet
+    QStringList m_unsaved;     ///< keys whose value is not on disk yet, in the order written
     QString m_unreadable;      ///< why the file could not be read at start-up
     bool m_failureReported = false;
 };

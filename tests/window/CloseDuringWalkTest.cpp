@@ -25,7 +25,7 @@ int childClosesTheWindowDuring(const QString &action, const QString &path)
         if (request.style == PlatformServices::YesNo) // whether to overwrite: the save is about to write
             close();
         else
-            std::printf("MESSAGE %s\n", qPrintable(request.text));
+            std::printf("MESSAGE %s%s\n", qPrintable(request.text), w.window.isVisible() ? "" : " (window gone)");
         std::fflush(stdout);
     };
     if (action == "search") {

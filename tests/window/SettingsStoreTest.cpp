@@ -245,17 +245,21 @@ void SettingsStoreTest::writersAtOnceKeepEachOthersValues()
 
 void SettingsStoreTest::unwritableSettingsAreReportedOnce()
 {
-    // A regular file where the folder should be: no user, root included, can write there.
-    put(m_home->filePath(QStringLiteral("blocker")), "x");
+    // A regular file where the folder should be, since start-up: no user, root included, can write there.
     const QString path = m_home->filePath(QStringLiteral("blocker/Trelvane.ini"));
     IniSettingsStore store(m_services, path);
+    put(m_home->filePath(QStringLiteral("blocker")), "x");
     store.write(QStringLiteral("Text1"), QStringLiteral("5"));
     store.write(QStringLiteral("Text2"), QStringLiteral("6"));
     QCOMPARE(store.read(QStringLiteral("Text1"), QString()), QStringLiteral("5"));
+    QVERIFY(QFile::remove(m_home->filePath(QStringLiteral("blocker")))); // the next write takes the missed ones along
+    store.write(QStringLiteral("Text3"), QStringLiteral("7"));
+    QCOMPARE(contents(path), QByteArray("[Dunmarrow]\nText1=5\nText2=6\nText3=7\n"));
     const QList<FakePlatformServices::Request> shown = m_services.of(QStringLiteral("message"));
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().title, QStringLiteral("Dunmarrow"));
-    QVERIFY2(shown.first().text.contains(path + QStringLiteral(": Not a directory")), qPrintable(shown.first().text));
+    QVERIFY2(shown.first().text.startsWith(QStringLiteral("The settings cannot be saved in ") + path + QStringLiteral(": Not a directory")),
+             qPrintable(shown.first().text));
 }
 
 void SettingsStoreTest::storedValuesConvert_data()
