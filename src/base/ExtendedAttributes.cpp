@@ -58,6 +58,13 @@ private:
     QByteArray m_path;
 };
 
+/// Whether the target said no to an attribute, rather than failed: its file
+/// system takes no such attribute, or not of that size, or not from us.
+bool refused(int error)
+{
+    return error == EOPNOTSUPP || error == EPERM || error == EACCES || error == E2BIG || error == ERANGE;
+}
+
 /// The names of the source's attributes, each ended by a NUL; false, with errno.
 bool listNames(AttributeSource &source, std::vector<char> &names)
 {
@@ -97,9 +104,10 @@ int copyExtendedAttributes(int from, int to)
             return errno;
         }
         hasAccessAcl = hasAccessAcl || std::strcmp(name, AccessAcl) == 0;
-        (void)::fsetxattr(to, name, value.data(), value.size(), 0); // refused: left out
+        if (::fsetxattr(to, name, value.data(), value.size(), 0) != 0 && !refused(errno))
+            return errno;
     }
-    if (!hasAccessAcl)
-        (void)::fremovexattr(to, AccessAcl);
+    if (!hasAccessAcl && ::fremovexattr(to, AccessAcl) != 0 && errno != ENODATA && !refused(errno))
+        return errno;
     return 0;
 }

@@ -17,7 +17,7 @@ constexpr int LockPauseMs = 20;
 constexpr int ReplacedWhileWaiting = 100;
 constexpr int DamagedNames = 1000;
 
-int readFrom(int fd, QByteArray &bytes)
+int readToEnd(int fd, QByteArray &bytes)
 {
     bytes.clear();
     char buffer[16384];
@@ -31,6 +31,18 @@ int readFrom(int fd, QByteArray &bytes)
             return 0;
         bytes.append(buffer, got);
     }
+}
+
+/// Reads a file from its start to its end; a regular file that ends before
+/// its size, as a read that stops early makes it, is an error, since the
+/// lines it seems to lack would be lost by the next write.
+int readFrom(int fd, QByteArray &bytes)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return errno;
+    const int error = readToEnd(fd, bytes);
+    return error ? error : S_ISREG(status.st_mode) && bytes.size() != status.st_size ? EIO : 0;
 }
 
 int closeKeepingError(int fd, int error)
