@@ -356,9 +356,9 @@ void ResultFileWriterTest::saveKeepsEveryFileWhole()
         QSKIP("cannot make a device node here");
     if (setup == "disk-full" && statusOf(folder).st_dev == statusOf(m_dir->path()).st_dev)
         QSKIP("cannot mount a small file system here");
-    if (attribute(setup == "attributes" ? files.checked : folder,
-                  setup == "attributes" ? "system.posix_acl_access" : "system.posix_acl_default") != Acl
-        && setup.contains("attributes") + setup.contains("acl"))
+    const bool acl = setup == "attributes";
+    if ((acl || setup == "inherited-acl")
+        && attribute(acl ? files.checked : folder, acl ? "system.posix_acl_access" : "system.posix_acl_default") != Acl)
         QSKIP("the temporary folder's file system takes no ACLs");
     const struct stat before = statusOf(files.checked);
     const QStringList namesBefore = namesUnder(folder);

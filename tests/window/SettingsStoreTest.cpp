@@ -182,13 +182,13 @@ void SettingsStoreTest::damagedFileIsKeptAndWhatCanBeReadStays()
 void SettingsStoreTest::aWriteChangesOnlyItsOwnLine()
 {
     put(m_file, "; by hand\n[Elsewhere]\nkeep = yes ; why\nKey%20With%20Space=\"a,b\"\n\n"
-                "[Dunmarrow]\n# mine\nText1 = 5\r\n[Tail]\nz=1");
+                "[Dunmarrow]\n# mine\nText1 = 5\r\n[Tail]\nText1=theirs\nz=1");
     QVERIFY(::chmod(QFile::encodeName(m_file).constData(), 0640) == 0);
     IniSettingsStore store(m_services);
     store.write(QStringLiteral("Text1"), QStringLiteral("7"));
     store.write(QStringLiteral("ShowAgain"), QStringLiteral("1"));
     QCOMPARE(contents(m_file), QByteArray("; by hand\n[Elsewhere]\nkeep = yes ; why\nKey%20With%20Space=\"a,b\"\n\n"
-                                          "[Dunmarrow]\n# mine\nText1=7\nShowAgain=1\n[Tail]\nz=1\n"));
+                                          "[Dunmarrow]\n# mine\nText1=7\nShowAgain=1\n[Tail]\nText1=theirs\nz=1\n"));
     struct stat status {};
     QVERIFY(::stat(QFile::encodeName(m_file).constData(), &status) == 0);
     QCOMPARE(status.st_mode & 07777, mode_t(0640));
@@ -200,8 +200,6 @@ void SettingsStoreTest::aWriteKeepsWhatIsOnDisk_data()
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");
     QTest::addColumn<int>("reports");
-    QTest::newRow("same key in another section") << "" << QByteArray("[Dunmarrow]\nText1=5\n[Tail]\nText1=theirs\n")
-                                                 << QByteArray("[Dunmarrow]\nText1=50\n[Tail]\nText1=theirs\n") << 0;
     QTest::newRow("lines written by another program since start-up")
         << "since" << QByteArray("[Dunmarrow]\nText1=5\n") << QByteArray("[Other]\nx=1\n[Dunmarrow]\nText1=50\n") << 0;
     QTest::newRow("file that could not be read at start-up")
@@ -229,16 +227,14 @@ void SettingsStoreTest::aWriteKeepsWhatIsOnDisk()
 
 void SettingsStoreTest::writersAtOnceKeepEachOthersValues()
 {
-    std::vector<std::thread> writers;
+    std::vector<std::jthread> writers;
     for (int key = 1; key <= 4; ++key)
-        writers.emplace_back([this, key] {
-            FakePlatformServices services;
+        writers.emplace_back([this, key, services = FakePlatformServices()]() mutable {
             IniSettingsStore store(services, m_file);
             for (int value = 0; value <= 40; ++value)
                 store.write(QStringLiteral("Text%1").arg(key), QString::number(value));
         });
-    for (std::thread &writer : writers)
-        writer.join();
+    writers.clear(); // each joins as it goes
     for (int key = 1; key <= 4; ++key)
         QCOMPARE(IniSettingsStore(m_services).read(QStringLiteral("Text%1").arg(key), {}), QStringLiteral("40"));
 }
