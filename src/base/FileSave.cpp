@@ -64,6 +64,12 @@ bool mayReplaceIn(const struct stat &folder, const struct stat &file)
     return !(folder.st_mode & S_ISVTX) || self == 0 || self == file.st_uid || self == folder.st_uid;
 }
 
+/// An owner or group that we may not give (or that this system cannot map).
+bool notPermitted(int error)
+{
+    return error == EPERM || error == EINVAL;
+}
+
 bool sameFile(const struct stat &a, const struct stat &b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -231,9 +237,12 @@ bool FileSave::keepOwnerAndMode()
         return true;
     // Saving as root over a user's file must leave the file the user's; an
     // ordinary user may still keep the group if it is one of theirs.
+    // What we may not keep is settled by the set-id rule below; any other
+    // failure fails the save.
     if (::fchown(m_descriptor, m_replaced.st_uid, m_replaced.st_gid) != 0
-        && ::fchown(m_descriptor, static_cast<uid_t>(-1), m_replaced.st_gid) != 0)
-        errno = 0; // what could not be kept is settled by the set-id rule below
+        && (!notPermitted(errno) || ::fchown(m_descriptor, static_cast<uid_t>(-1), m_replaced.st_gid) != 0)
+        && !notPermitted(errno))
+        return false;
     // The ACLs with the other attributes before the mode, whose group bits
     // are the ACL's mask, so that both end as the replaced file had them.
     if (const int error = copyExtendedAttributes(m_replacedFile, m_descriptor)) {
