@@ -1,13 +1,13 @@
 #include "actions/FileCopy.h"
 
 #include "actions/MoveHooks.h"
+#include "base/ExtendedAttributes.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -80,27 +80,6 @@ private:
     bool m_inKernel = true;
 };
 
-/// Copies each extended attribute that the target takes; the rest are left.
-void keepExtendedAttributes(int in, int out)
-{
-    const ssize_t listSize = ::flistxattr(in, nullptr, 0);
-    if (listSize <= 0)
-        return;
-    std::vector<char> names(size_t(listSize) + 1, '\0');
-    if (::flistxattr(in, names.data(), names.size() - 1) < 0)
-        return;
-    std::vector<char> value;
-    for (const char *name = names.data(); *name; name += std::strlen(name) + 1) {
-        const ssize_t size = ::fgetxattr(in, name, nullptr, 0);
-        if (size < 0)
-            continue;
-        value.resize(size_t(size) + 1);
-        const ssize_t got = ::fgetxattr(in, name, value.data(), value.size());
-        if (got >= 0)
-            ::fsetxattr(out, name, value.data(), size_t(got), 0);
-    }
-}
-
 } // namespace
 
 int copyKeepingHoles(int in, int out, off_t size)
@@ -143,7 +122,7 @@ int keepAttributes(int in, const struct stat &from, int out)
         mode &= ~mode_t(S_ISGID);
     // Then the ACLs with the other attributes, and the mode after them, whose
     // group bits are the ACL's mask, so both end as the source has them.
-    keepExtendedAttributes(in, out);
+    (void)copyExtendedAttributes(in, out);
     if (::fchmod(out, mode) != 0)
         return errno;
     const struct timespec times[2] = {from.st_atim, from.st_mtim};

@@ -1,5 +1,6 @@
 #include "base/FileSave.h"
 
+#include "base/ExtendedAttributes.h"
 #include "base/UnnamedFile.h"
 
 #include <cerrno>
@@ -26,18 +27,24 @@ QByteArray nameOf(const QByteArray &path)
     return path.mid(path.lastIndexOf('/') + 1);
 }
 
-/// The path with its symbolic links followed, also one that names no file yet;
-/// empty, with error set, when a link cannot be read or the links loop.
-QByteArray followLinks(QByteArray path, int &error)
+/// The path with its symbolic links followed, also one that names no file
+/// yet, and the status of what it names (all zero when nothing). Empty, with
+/// error set, when a link cannot be read, the links loop, or the path cannot
+/// be looked at: taking it for the file then could replace a link.
+QByteArray followLinks(QByteArray path, struct stat &status, int &error)
 {
     for (int hop = 0; hop < LinkHopsAllowed; ++hop) {
-        struct stat status {};
-        if (::lstat(path.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+        if (::lstat(path.constData(), &status) != 0) {
+            error = errno;
+            status = {};
+            return error == ENOENT ? path : QByteArray();
+        }
+        if (!S_ISLNK(status.st_mode))
             return path;
         char target[PATH_MAX];
         const ssize_t length = ::readlink(path.constData(), target, sizeof target);
-        if (length < 0 || length == sizeof target) {
-            error = length < 0 ? errno : ENAMETOOLONG;
+        if (length <= 0 || length == sizeof target) {
+            error = length < 0 ? errno : length == 0 ? ENOENT : ENAMETOOLONG;
             return {};
         }
         const QByteArray next(target, length);
@@ -51,13 +58,21 @@ const QByteArray HiddenPrefix = QByteArrayLiteral(".dunmarrow-save-");
 
 /// In a shared folder (sticky, as /tmp is) only the owner of the file or of
 /// the folder, or root, may take the file's name away by rename.
-bool mayReplaceIn(const QByteArray &folder, const struct stat &file)
+bool mayReplaceIn(const struct stat &folder, const struct stat &file)
 {
-    struct stat status {};
-    if (::stat(folder.constData(), &status) != 0 || !(status.st_mode & S_ISVTX))
-        return true;
     const uid_t self = ::geteuid();
-    return self == 0 || self == file.st_uid || self == status.st_uid;
+    return !(folder.st_mode & S_ISVTX) || self == 0 || self == file.st_uid || self == folder.st_uid;
+}
+
+/// An owner or group that we may not give (or that this system cannot map).
+bool notPermitted(int error)
+{
+    return error == EPERM || error == EINVAL;
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 } // namespace
@@ -75,32 +90,28 @@ bool FileSave::open()
     m_inPlace = m_replacing = false;
     m_written = 0;
     int error = 0;
-    m_target = followLinks(m_path, error);
+    struct stat existing {};
+    m_target = followLinks(m_path, existing, error);
     if (m_target.isEmpty())
         return fail(error);
-    struct stat existing {};
-    if (::stat(m_target.constData(), &existing) != 0) {
-        if (errno != ENOENT)
-            return fail(errno);
+    if (existing.st_mode == 0)
         return openReplacement(nullptr) || fail(errno);
-    }
     if (!S_ISREG(existing.st_mode) || existing.st_nlink != 1)
         return openInPlace();
     // A read-only file says "do not change me"; replacing it would overrule that.
     if (::faccessat(AT_FDCWD, m_target.constData(), W_OK, AT_EACCESS) != 0)
         return fail(errno);
-    if (!mayReplaceIn(folderOf(m_target), existing))
-        return openInPlace();
     if (openReplacement(&existing))
         return true;
-    // A folder that takes no new file still lets its writable file be rewritten.
+    // A folder that takes no new file still lets its writable file be
+    // rewritten, and so does a shared folder where only the owner may replace.
     return errno == EACCES || errno == EPERM ? openInPlace() : fail(errno);
 }
 
 bool FileSave::openInPlace()
 {
     // O_NONBLOCK: a FIFO without a reader is refused at once instead of hanging.
-    m_descriptor = ::open(m_target.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    m_descriptor = ::open(m_target.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     if (m_descriptor < 0)
         return fail(errno);
     struct stat status {};
@@ -121,6 +132,8 @@ bool FileSave::openReplacement(const struct stat *existing)
     m_folder = ::open(folderOf(m_target).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (m_folder < 0)
         return false;
+    if (existing && !openReplaced(*existing))
+        return false;
     // The final mode is set once the owner is settled; until then only ours.
     const mode_t mode = existing ? S_IRUSR | S_IWUSR : 0666;
     m_descriptor = createUnnamedFile(m_folder, mode, HiddenPrefix, m_temporaryName);
@@ -132,25 +145,37 @@ bool FileSave::openReplacement(const struct stat *existing)
     }
     m_regular = true;
     m_replacing = existing != nullptr;
-    if (existing)
-        m_replaced = *existing;
     return true;
+}
+
+// The file to be replaced, held open for its attributes: the very one that
+// open() examined. errno tells why on failure (EPERM: not ours to replace).
+bool FileSave::openReplaced(const struct stat &existing)
+{
+    struct stat folder {};
+    m_replacedFile = ::openat(m_folder, nameOf(m_target).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (m_replacedFile < 0 || ::fstat(m_replacedFile, &m_replaced) != 0 || ::fstat(m_folder, &folder) != 0) {
+        const int error = errno;
+        discard();
+        errno = error;
+        return false;
+    }
+    errno = !sameFile(m_replaced, existing) ? EAGAIN : !mayReplaceIn(folder, m_replaced) ? EPERM : 0;
+    if (errno == 0)
+        return true;
+    const int error = errno;
+    discard();
+    errno = error;
+    return false;
 }
 
 bool FileSave::write(const char *data, qsizetype size)
 {
     if (m_descriptor < 0)
         return fail(EBADF);
-    while (size > 0) {
-        const ssize_t written = ::write(m_descriptor, data, static_cast<size_t>(size));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return fail(written < 0 ? errno : ENOSPC);
-        data += written;
-        size -= written;
-        m_written += written;
-    }
+    if (const int error = writeFully(m_descriptor, data, size))
+        return fail(error);
+    m_written += size;
     return true;
 }
 
@@ -180,15 +205,29 @@ bool FileSave::commitReplacement()
 {
     if (!keepOwnerAndMode() || ::fsync(m_descriptor) != 0 || !nameTheTemporary())
         return false;
+    // A file system may report a lost write only when the file is closed.
+    const int descriptor = m_descriptor;
+    m_descriptor = -1;
+    if (::close(descriptor) != 0)
+        return false;
     if (::renameat(m_folder, m_temporaryName.constData(), m_folder, nameOf(m_target).constData()) != 0)
         return false;
     m_temporaryName.clear(); // that name is gone: the file holds the target's now
+    return syncFolder();
+}
+
+// The rename itself on disk. errno tells why on failure; a folder that we may
+// not read, or whose file system cannot say, still holds the new name.
+bool FileSave::syncFolder()
+{
     const int folder = ::openat(m_folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder); // the rename itself on disk; a folder that cannot say so still holds it
-        ::close(folder);
-    }
-    return true;
+    if (folder < 0)
+        return errno == EACCES;
+    const bool synced = ::fsync(folder) == 0 || errno == EINVAL;
+    const int error = errno;
+    ::close(folder);
+    errno = error;
+    return synced;
 }
 
 // errno tells why on failure.
@@ -198,9 +237,18 @@ bool FileSave::keepOwnerAndMode()
         return true;
     // Saving as root over a user's file must leave the file the user's; an
     // ordinary user may still keep the group if it is one of theirs.
+    // What we may not keep is settled by the set-id rule below; any other
+    // failure fails the save.
     if (::fchown(m_descriptor, m_replaced.st_uid, m_replaced.st_gid) != 0
-        && ::fchown(m_descriptor, static_cast<uid_t>(-1), m_replaced.st_gid) != 0)
-        errno = 0; // what could not be kept is settled by the set-id rule below
+        && (!notPermitted(errno) || ::fchown(m_descriptor, static_cast<uid_t>(-1), m_replaced.st_gid) != 0)
+        && !notPermitted(errno))
+        return false;
+    // The ACLs with the other attributes before the mode, whose group bits
+    // are the ACL's mask, so that both end as the replaced file had them.
+    if (const int error = copyExtendedAttributes(m_replacedFile, m_descriptor)) {
+        errno = error;
+        return false;
+    }
     struct stat now {};
     if (::fstat(m_descriptor, &now) != 0)
         return false;
@@ -243,6 +291,9 @@ void FileSave::discard()
     if (m_folder >= 0)
         ::close(m_folder);
     m_folder = -1;
+    if (m_replacedFile >= 0)
+        ::close(m_replacedFile);
+    m_replacedFile = -1;
 }
 
 bool FileSave::fail(int error)

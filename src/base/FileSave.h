@@ -9,7 +9,8 @@
 /// A new file, or an ordinary file with one link, is written into an unnamed
 /// file in the same folder and put in place by rename only once it is complete
 /// and on disk: a failure or a kill leaves the earlier file whole and no litter.
-/// The replaced file's mode, owner and group are kept where permitted, and its
+/// The replaced file's mode, owner, group, ACLs and other extended attributes
+/// are kept where permitted (an attribute the file system refuses is left), its
 /// set-id bits only together with the owner or group they belong to; a new
 /// file gets the mode that the umask gives.
 ///
@@ -17,8 +18,8 @@
 /// the node and its other names stay; so is a writable file whose folder cannot
 /// take a new file, and another's writable file in a shared (sticky) folder,
 /// where only its owner may replace it. A symbolic link is followed: the file
-/// it names gets the content and the link stays a link. A read-only file is
-/// refused.
+/// it names gets the content and the link stays a link; a link that cannot be
+/// read is refused, never taken for the file. A read-only file is refused.
 class FileSave final
 {
 public:
@@ -50,10 +51,12 @@ public:
 private:
     bool openInPlace();
     bool openReplacement(const struct stat *existing);
+    bool openReplaced(const struct stat &existing);
     bool keepOwnerAndMode();
     bool nameTheTemporary();
     bool commitInPlace();
     bool commitReplacement();
+    bool syncFolder();
     void closeAll();
     bool fail(int error);
 
@@ -61,6 +64,7 @@ private:
     QByteArray m_target;          ///< the path with symbolic links followed
     int m_descriptor = -1;
     int m_folder = -1;            ///< the target's folder, for a replacement
+    int m_replacedFile = -1;      ///< O_PATH of the file a replacement takes the place of
     QByteArray m_temporaryName;   ///< a replacement's name in the folder, once it has one
     bool m_inPlace = false;
     bool m_regular = false;

@@ -60,3 +60,17 @@ int nameUnnamedFile(int fd, int folder, const QByteArray &name)
                ? 0
                : errno;
 }
+
+int writeFully(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? errno : ENOSPC;
+        data += written;
+        size -= written;
+    }
+    return 0;
+}

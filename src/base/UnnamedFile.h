@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QtGlobal>
 #include <sys/types.h>
 
 /// Creates a file in a folder (an open descriptor of it) that has no name yet,
@@ -27,3 +28,7 @@ namespace UnnamedFileTesting {
 extern bool noUnnamedFiles;
 extern bool nameThroughProc;
 } // namespace UnnamedFileTesting
+
+/// Writes all of data to fd, going on after a short write or an interrupted
+/// one: 0, or the errno that stopped it (ENOSPC for a write that takes nothing).
+int writeFully(int fd, const char *data, qsizetype size);

@@ -3,6 +3,7 @@
 #include "base/ApplicationTitle.h"
 #include "base/FileSave.h"
 #include "base/PlatformServices.h"
+#include "settings/IniFile.h"
 #include "settings/IniLines.h"
 #include "settings/IniValue.h"
 
@@ -11,32 +12,16 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <unistd.h>
+#include <cstring>
 
 namespace {
 
 // The section keeps this name whatever the program comes to be called: users' files hold it.
 const QByteArray Section = QByteArrayLiteral("Dunmarrow");
-constexpr int DamagedNames = 1000;
 
-/// The file's bytes; a missing file is an empty one. False, with the reason,
-/// when it exists but cannot be read: then it must not be replaced either.
-bool readWhole(const QString &path, QByteArray &bytes, QString &problem)
+QString reason(int error)
 {
-    QFile file(path);
-    if (!file.exists()) {
-        bytes.clear();
-        return true;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem = file.errorString();
-        return false;
-    }
-    bytes = file.readAll();
-    if (file.error() == QFileDevice::NoError)
-        return true;
-    problem = file.errorString();
-    return false;
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace
@@ -46,11 +31,13 @@ IniSettingsStore::IniSettingsStore(PlatformServices &services) : IniSettingsStor
 IniSettingsStore::IniSettingsStore(PlatformServices &services, const QString &filePath)
     : m_services(services), m_path(filePath)
 {
-    // What cannot be read now is read as missing: its default holds.
     QByteArray bytes;
-    QString ignored;
-    if (!readWhole(m_path, bytes, ignored))
+    // What cannot be read now is read as missing, so its defaults hold; the
+    // file may still hold the user's values, so it is never written this run.
+    if (const int error = readIniFile(QFile::encodeName(m_path), bytes)) {
+        m_unreadable = reason(error);
         return;
+    }
     const QHash<QByteArray, QByteArray> stored = IniLines(bytes).values(Section);
     for (auto it = stored.begin(); it != stored.end(); ++it)
         m_values.insert(QString::fromUtf8(it.key()), IniValue::decode(it.value()));
@@ -70,65 +57,62 @@ QString IniSettingsStore::read(const QString &key, const QString &defaultValue) 
 void IniSettingsStore::write(const QString &key, const QString &value)
 {
     m_values.insert(key, value);
+    if (!m_unreadable.isEmpty()) {
+        reportOnce(QStringLiteral("The settings cannot be read from %1: %2"), m_unreadable);
+        return;
+    }
+    if (!m_unsaved.contains(key))
+        m_unsaved.append(key);
     QString problem;
-    if (!save(key, value, problem))
-        reportOnce(problem);
+    if (save(problem))
+        m_unsaved.clear();
+    else
+        reportOnce(QStringLiteral("The settings cannot be saved in %1: %2"), problem);
 }
 
-// The file is read afresh for every write, so lines that another program
-// wrote meanwhile are kept too.
-bool IniSettingsStore::save(const QString &key, const QString &value, QString &problem) const
+// The file is read afresh under the lock for every write, so lines that
+// another program wrote meanwhile are kept too. Values whose save failed
+// earlier go with this one.
+bool IniSettingsStore::save(QString &problem) const
 {
-    QByteArray bytes;
-    if (!readWhole(m_path, bytes, problem))
-        return false;
-    IniLines lines(bytes);
-    const QByteArray keyBytes = key.toUtf8();
-    const QByteArray text = IniValue::encode(value);
-    const QHash<QByteArray, QByteArray> stored = lines.values(Section);
-    if (!lines.damaged() && stored.contains(keyBytes) && stored.value(keyBytes) == text)
-        return true; // already there: start-up writes back every value it read
-    if (lines.damaged() && !keepDamagedCopy(bytes, problem))
-        return false;
-    lines.setValue(Section, keyBytes, text);
-    const QByteArray content = lines.bytes();
+    const QByteArray path = QFile::encodeName(m_path);
     QDir().mkpath(QFileInfo(m_path).path());
-    FileSave file(QFile::encodeName(m_path));
+    IniFileLock lock(path);
+    QByteArray bytes;
+    if (const int error = lock.lockAndRead(bytes)) {
+        problem = reason(error);
+        return false;
+    }
+    IniLines lines(bytes);
+    const QHash<QByteArray, QByteArray> stored = lines.values(Section);
+    bool changed = lines.damaged();
+    for (const QString &key : m_unsaved) {
+        const QByteArray keyBytes = key.toUtf8();
+        const QByteArray text = IniValue::encode(m_values.value(key));
+        changed = changed || !stored.contains(keyBytes) || stored.value(keyBytes) != text;
+        lines.setValue(Section, keyBytes, text);
+    }
+    if (!changed)
+        return true; // already there: start-up writes back every value it read
+    if (lines.damaged())
+        if (const int error = keepDamagedCopy(path, bytes)) {
+            problem = reason(error);
+            return false;
+        }
+    const QByteArray content = lines.bytes();
+    FileSave file(path);
     if (file.open() && file.write(content.constData(), content.size()) && file.commit())
         return true;
     problem = file.errorString();
     return false;
 }
 
-// A copy under a free name, complete on disk before the file is replaced.
-bool IniSettingsStore::keepDamagedCopy(const QByteArray &bytes, QString &problem) const
-{
-    for (int number = 0; number < DamagedNames; ++number) {
-        QFile copy(m_path + QStringLiteral(".damaged") + (number ? QStringLiteral(".%1").arg(number) : QString()));
-        if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (copy.exists())
-                continue;
-            problem = copy.errorString();
-            return false;
-        }
-        copy.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (copy.write(bytes) == bytes.size() && copy.flush() && ::fsync(copy.handle()) == 0)
-            return true;
-        problem = copy.errorString();
-        copy.remove();
-        return false;
-    }
-    problem = QStringLiteral("no free name for a copy of the damaged file");
-    return false;
-}
-
-void IniSettingsStore::reportOnce(const QString &problem)
+void IniSettingsStore::reportOnce(const QString &what, const QString &problem)
 {
     if (m_failureReported)
         return;
     m_failureReported = true; // first: the box lets other writes run meanwhile
-    m_services.messageBox(QStringLiteral("The settings cannot be saved in %1: %2\r\r"
-                                         "Changes made now will be lost when the program ends.")
-                              .arg(m_path, problem),
+    m_services.messageBox(what.arg(m_path, problem)
+                              + QStringLiteral("\r\rChanges made now will be lost when the program ends."),
                           PlatformServices::Exclamation, applicationTitle);
 }

@@ -5,6 +5,7 @@
 #include "results/CopyListText.h"
 #include "results/ReportListModel.h"
 #include "results/ResultFileWriter.h"
+#include "window/CloseEndsProgram.h"
 #include "window/EventPump.h"
 #include "window/FileExists.h"
 #include "window/MainWindow.h"
@@ -56,6 +57,9 @@ void ResultExportControl::saveClicked()
     }
     if (trap.leaveIf(126, [&] { return answer != PlatformServices::Yes; }))
         return;
+    // A close now would end the program between two rows and could leave a
+    // file written in place half new, half old: it waits for the save's end.
+    const CloseEndsProgram::Wait closeWaits(window);
     trap.step(128, [&] { window.setMousePointer(MainWindow::Hourglass); });
     // An ordinary file is written beside its name and put in place only when
     // every row is written, so a failure never leaves a half-written or emptied

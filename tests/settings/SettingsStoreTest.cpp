@@ -8,6 +8,8 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 QByteArray contents(const QString &path)
@@ -43,6 +45,9 @@ private slots:
     void damagedFileIsKeptAndWhatCanBeReadStays_data();
     void damagedFileIsKeptAndWhatCanBeReadStays();
     void aWriteChangesOnlyItsOwnLine();
+    void aWriteKeepsWhatIsOnDisk_data();
+    void aWriteKeepsWhatIsOnDisk();
+    void writersAtOnceKeepEachOthersValues();
     void unwritableSettingsAreReportedOnce();
 
 private:
@@ -158,31 +163,80 @@ void SettingsStoreTest::damagedFileIsKeptAndWhatCanBeReadStays()
 void SettingsStoreTest::aWriteChangesOnlyItsOwnLine()
 {
     put(m_file, "; by hand\n[Elsewhere]\nkeep = yes ; why\nKey%20With%20Space=\"a,b\"\n\n"
-                "[Dunmarrow]\n# mine\nText1 = 5\r\n[Tail]\nz=1");
+                "[Dunmarrow]\n# mine\nText1 = 5\r\n[Tail]\nText1=theirs\nz=1");
     QVERIFY(::chmod(QFile::encodeName(m_file).constData(), 0640) == 0);
     IniSettingsStore store(m_services);
     store.write(QStringLiteral("Text1"), QStringLiteral("7"));
     store.write(QStringLiteral("ShowAgain"), QStringLiteral("1"));
     QCOMPARE(contents(m_file), QByteArray("; by hand\n[Elsewhere]\nkeep = yes ; why\nKey%20With%20Space=\"a,b\"\n\n"
-                                          "[Dunmarrow]\n# mine\nText1=7\nShowAgain=1\n[Tail]\nz=1\n"));
+                                          "[Dunmarrow]\n# mine\nText1=7\nShowAgain=1\n[Tail]\nText1=theirs\nz=1\n"));
     struct stat status {};
     QVERIFY(::stat(QFile::encodeName(m_file).constData(), &status) == 0);
     QCOMPARE(status.st_mode & 07777, mode_t(0640));
 }
 
+void SettingsStoreTest::aWriteKeepsWhatIsOnDisk_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<int>("reports");
+    QTest::newRow("lines written by another program since start-up")
+        << "since" << QByteArray("[Dunmarrow]\nText1=5\n") << QByteArray("[Other]\nx=1\n[Dunmarrow]\nText1=50\n") << 0;
+    QTest::newRow("file that could not be read at start-up")
+        << "unreadable" << QByteArray("[Dunmarrow]\nText1=5\n") << QByteArray("[Dunmarrow]\nText1=5\n") << 1;
+}
+
+// Start-up writes back what it read; here with a change, so that it must be written.
+void SettingsStoreTest::aWriteKeepsWhatIsOnDisk()
+{
+    QFETCH(QString, setup);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(int, reports);
+    put(m_file, before);
+    if (setup == "unreadable" && (geteuid() != 0 || ::seteuid(65534) != 0)) // nobody may look into root's folder
+        QSKIP("needs root, to look as another user");
+    IniSettingsStore store(m_services);
+    QVERIFY(setup != "unreadable" || ::seteuid(0) == 0);
+    if (setup == "since")
+        put(m_file, "[Other]\nx=1\n" + before);
+    store.write(QStringLiteral("Text1"), store.read(QStringLiteral("Text1"), QStringLiteral("100")) + "0");
+    QCOMPARE(contents(m_file), after);
+    QCOMPARE(m_services.messages().size(), reports);
+}
+
+void SettingsStoreTest::writersAtOnceKeepEachOthersValues()
+{
+    std::vector<std::jthread> writers;
+    for (int key = 1; key <= 4; ++key)
+        writers.emplace_back([this, key, services = FakePlatformServices()]() mutable {
+            IniSettingsStore store(services, m_file);
+            for (int value = 0; value <= 40; ++value)
+                store.write(QStringLiteral("Text%1").arg(key), QString::number(value));
+        });
+    writers.clear(); // each joins as it goes
+    for (int key = 1; key <= 4; ++key)
+        QCOMPARE(IniSettingsStore(m_services).read(QStringLiteral("Text%1").arg(key), {}), QStringLiteral("40"));
+}
+
 void SettingsStoreTest::unwritableSettingsAreReportedOnce()
 {
-    // A regular file where the folder should be: no user, root included, can write there.
-    put(m_home->filePath(QStringLiteral("blocker")), "x");
+    // A regular file where the folder should be, since start-up: no user, root included, can write there.
     const QString path = m_home->filePath(QStringLiteral("blocker/Trelvane.ini"));
     IniSettingsStore store(m_services, path);
+    put(m_home->filePath(QStringLiteral("blocker")), "x");
     store.write(QStringLiteral("Text1"), QStringLiteral("5"));
     store.write(QStringLiteral("Text2"), QStringLiteral("6"));
     QCOMPARE(store.read(QStringLiteral("Text1"), QString()), QStringLiteral("5"));
+    QVERIFY(QFile::remove(m_home->filePath(QStringLiteral("blocker")))); // the next write takes the missed ones along
+    store.write(QStringLiteral("Text3"), QStringLiteral("7"));
+    QCOMPARE(contents(path), QByteArray("[Dunmarrow]\nText1=5\nText2=6\nText3=7\n"));
     const QList<FakePlatformServices::Request> shown = m_services.of(QStringLiteral("message"));
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().title, QStringLiteral("Dunmarrow"));
-    QVERIFY2(shown.first().text.contains(path + QStringLiteral(": Not a directory")), qPrintable(shown.first().text));
+    QVERIFY2(shown.first().text.startsWith(QStringLiteral("The settings cannot be saved in ") + path + QStringLiteral(": Not a directory")),
+             qPrintable(shown.first().text));
 }
 
 QTEST_GUILESS_MAIN(SettingsStoreTest)

@@ -15,9 +15,11 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -45,6 +47,17 @@ QByteArray savedRows(int rowCount)
     for (int i = 0; i < rowCount; ++i)
         bytes += rowPath(i) + "\r\n";
     return bytes;
+}
+
+/// A POSIX ACL as the kernel stores it, for mode 0640 with user 1000 let read.
+const QByteArray Acl = QByteArray::fromHex("02000000" "01000600ffffffff" "02000400e8030000"
+                                           "04000400ffffffff" "10000400ffffffff" "20000000ffffffff");
+
+QByteArray attribute(const QString &path, const char *name)
+{
+    char value[256];
+    const ssize_t n = ::lgetxattr(QFile::encodeName(path).constData(), name, value, sizeof value);
+    return n < 0 ? QByteArray() : QByteArray(value, n);
 }
 
 struct stat statusOf(const QString &path)
@@ -226,7 +239,10 @@ struct SaveCase
 SaveCase setUpSave(const QString &setup, const QString &folder)
 {
     QDir().mkpath(folder);
-    ::chmod(QFile::encodeName(folder).constData(), 0777);
+    const QByteArray f = QFile::encodeName(folder);
+    if (setup == "disk-full")
+        ::mount("tmpfs", f.constData(), "tmpfs", 0, "size=64k");
+    ::chmod(f.constData(), 0777);
     const QString target = folder + "/results.txt";
     const QByteArray t = QFile::encodeName(target);
     if (setup == "no-folder")
@@ -234,8 +250,13 @@ SaveCase setUpSave(const QString &setup, const QString &folder)
     const bool existing = !QStringList{"new", "closed-new", "fifo", "full-device", "symlink"}.contains(setup);
     if (existing)
         writeFile(target, earlierContent);
-    if (setup == "private")
+    if (setup == "private" || setup == "attributes")
         ::chmod(t.constData(), 0640);
+    if (setup == "attributes")
+        ::setxattr(t.constData(), "system.posix_acl_access", Acl.constData(), Acl.size(), 0),
+            ::setxattr(t.constData(), "user.origin", "scan", 4, 0);
+    if (setup == "inherited-acl") // only a new file gets it
+        ::setxattr(f.constData(), "system.posix_acl_default", Acl.constData(), Acl.size(), 0);
     if (setup == "users-setuid" && (::chown(t.constData(), 65534, 65534) != 0 || ::chmod(t.constData(), 04755) != 0))
         qWarning("cannot give the file away");
     if (setup == "roots-setid")
@@ -305,7 +326,12 @@ void ResultFileWriterTest::saveKeepsEveryFileWhole_data()
     QTest::newRow("new file in a closed folder") << "closed-new" << true << "Permission denied" << "none" << "" << -1 << -1;
     QTest::newRow("read-only file in an open folder")
         << "open-readonly" << true << "Permission denied" << "old" << "same" << -1 << -1;
+    QTest::newRow("ACL and attribute kept") << "attributes" << false << "Done." << "new" << "replaced" << 0640 << 0;
+    QTest::newRow("no ACL gained from the folder") << "inherited-acl" << false << "Done." << "new" << "replaced" << fresh << 0;
     QTest::newRow("file-size limit") << "limit" << false << "File too large" << "old" << "same" << -1 << -1;
+    QTest::newRow("file-size limit inside one write")
+        << "limit-in-one-write" << false << "File too large" << "old" << "same" << -1 << -1;
+    QTest::newRow("disk full mid-write") << "disk-full" << false << "No space left on device" << "old" << "same" << -1 << -1;
     QTest::newRow("device that takes nothing")
         << "full-device" << false << "No space left on device" << "" << "same" << -1 << -1;
     QTest::newRow("FIFO without a reader") << "fifo" << false << "No such device or address" << "" << "same" << -1 << -1;
@@ -325,12 +351,20 @@ void ResultFileWriterTest::saveKeepsEveryFileWhole()
         QSKIP("needs root: to give files away and to run the save as an ordinary user");
     const QString folder = m_dir->filePath("box");
     const SaveCase files = setUpSave(setup, folder);
+    const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH); });
     if (setup == "full-device" && !S_ISCHR(statusOf(files.checked).st_mode))
         QSKIP("cannot make a device node here");
+    if (setup == "disk-full" && statusOf(folder).st_dev == statusOf(m_dir->path()).st_dev)
+        QSKIP("cannot mount a small file system here");
+    const bool acl = setup == "attributes";
+    if ((acl || setup == "inherited-acl")
+        && attribute(acl ? files.checked : folder, acl ? "system.posix_acl_access" : "system.posix_acl_default") != Acl)
+        QSKIP("the temporary folder's file system takes no ACLs");
     const struct stat before = statusOf(files.checked);
     const QStringList namesBefore = namesUnder(folder);
-    const int rowCount = setup == "limit" ? 20000 : 3;
-    const Outcome outcome = runSave(files.saved, rowCount, setup == "limit" ? 64 * 1024 : 0, unprivileged);
+    const int rowCount = setup == "limit" || setup == "disk-full" ? 20000 : setup == "limit-in-one-write" ? 200 : 3;
+    const long limit = setup == "limit" ? 64 * 1024 : setup == "limit-in-one-write" ? 4096 : 0;
+    const Outcome outcome = runSave(files.saved, rowCount, limit, unprivileged);
     ::chmod(QFile::encodeName(folder).constData(), 0777);
 
     QVERIFY2(outcome.exited, "the save did not end normally");
@@ -353,6 +387,8 @@ void ResultFileWriterTest::saveKeepsEveryFileWhole()
         QCOMPARE(QString::number(after.st_mode & 07777, 8), QString::number(mode, 8));
     if (owner >= 0)
         QCOMPARE(int(after.st_uid), owner);
+    QCOMPARE(attribute(files.checked, "system.posix_acl_access"), setup == "attributes" ? Acl : QByteArray());
+    QCOMPARE(attribute(files.checked, "user.origin"), setup == "attributes" ? QByteArray("scan") : QByteArray());
     if (setup == "symlink")
         QVERIFY(S_ISLNK(statusOf(files.saved).st_mode));
     // Nothing left behind, and a new file only where there was none.
