@@ -73,7 +73,7 @@ bool fillCopy(int in, const struct stat &from, const TargetFile &copy, const Mov
     if (copied != 0)
         return refuse(reason, MoveReasons::system("copy to", ends.target, copied));
     if (const int error = keepAttributes(in, from, copy.fd()))
-        return refuse(reason, MoveReasons::system("set the mode and times of", ends.target, error));
+        return refuse(reason, MoveReasons::system("copy the owner, attributes, mode and times to", ends.target, error));
     if (::fsync(copy.fd()) != 0)
         return refuse(reason, MoveReasons::system("flush", ends.target, errno));
     return true;

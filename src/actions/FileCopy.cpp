@@ -1,7 +1,7 @@
 #include "actions/FileCopy.h"
 
 #include "actions/MoveHooks.h"
-#include "base/ExtendedAttributes.h"
+#include "base/FileOwnership.h"
 
 #include <algorithm>
 #include <array>
@@ -109,22 +109,8 @@ int copyKeepingHoles(int in, int out, off_t size)
 
 int keepAttributes(int in, const struct stat &from, int out)
 {
-    // The owner first: a change of owner clears set-id bits and file capabilities.
-    if (::fchown(out, from.st_uid, from.st_gid) != 0)
-        (void)::fchown(out, uid_t(-1), from.st_gid);
-    struct stat now;
-    if (::fstat(out, &now) != 0)
-        return errno;
-    mode_t mode = from.st_mode & 07777;
-    if (now.st_uid != from.st_uid)
-        mode &= ~mode_t(S_ISUID);
-    if (now.st_gid != from.st_gid)
-        mode &= ~mode_t(S_ISGID);
-    // Then the ACLs with the other attributes, and the mode after them, whose
-    // group bits are the ACL's mask, so both end as the source has them.
-    (void)copyExtendedAttributes(in, out);
-    if (::fchmod(out, mode) != 0)
-        return errno;
+    if (const int error = copyOwnerAndMode(in, from, out))
+        return error;
     const struct timespec times[2] = {from.st_atim, from.st_mtim};
     return ::futimens(out, times) == 0 ? 0 : errno;
 }

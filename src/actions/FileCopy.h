@@ -18,6 +18,7 @@ int copyKeepingHoles(int in, int out, off_t size);
 /// across file systems does: owner and group where permitted (the set-user-id
 /// or set-group-id bit is dropped with an owner or group that could not be
 /// kept), the extended attributes with the ACLs where the target takes them,
-/// then the mode and the access and modification times. Returns 0 or the
-/// errno of a mode or time that could not be set; a lost attribute is no failure.
+/// then the mode and the access and modification times. Returns 0 or the errno
+/// of what could not be kept; an attribute the target refuses is no failure,
+/// one that could not be read or written is.
 int keepAttributes(int in, const struct stat &from, int out);

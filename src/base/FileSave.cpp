@@ -1,6 +1,6 @@
 #include "base/FileSave.h"
 
-#include "base/ExtendedAttributes.h"
+#include "base/FileOwnership.h"
 #include "base/UnnamedFile.h"
 
 #include <cerrno>
@@ -62,12 +62,6 @@ bool mayReplaceIn(const struct stat &folder, const struct stat &file)
 {
     const uid_t self = ::geteuid();
     return !(folder.st_mode & S_ISVTX) || self == 0 || self == file.st_uid || self == folder.st_uid;
-}
-
-/// An owner or group that we may not give (or that this system cannot map).
-bool notPermitted(int error)
-{
-    return error == EPERM || error == EINVAL;
 }
 
 bool sameFile(const struct stat &a, const struct stat &b)
@@ -235,30 +229,11 @@ bool FileSave::keepOwnerAndMode()
 {
     if (!m_replacing)
         return true;
-    // Saving as root over a user's file must leave the file the user's; an
-    // ordinary user may still keep the group if it is one of theirs.
-    // What we may not keep is settled by the set-id rule below; any other
-    // failure fails the save.
-    if (::fchown(m_descriptor, m_replaced.st_uid, m_replaced.st_gid) != 0
-        && (!notPermitted(errno) || ::fchown(m_descriptor, static_cast<uid_t>(-1), m_replaced.st_gid) != 0)
-        && !notPermitted(errno))
-        return false;
-    // The ACLs with the other attributes before the mode, whose group bits
-    // are the ACL's mask, so that both end as the replaced file had them.
-    if (const int error = copyExtendedAttributes(m_replacedFile, m_descriptor)) {
+    if (const int error = copyOwnerAndMode(m_replacedFile, m_replaced, m_descriptor)) {
         errno = error;
         return false;
     }
-    struct stat now {};
-    if (::fstat(m_descriptor, &now) != 0)
-        return false;
-    mode_t mode = m_replaced.st_mode & 07777;
-    // A set-id bit never moves to an owner or group it did not belong to.
-    if (now.st_uid != m_replaced.st_uid)
-        mode &= ~S_ISUID;
-    if (now.st_gid != m_replaced.st_gid)
-        mode &= ~S_ISGID;
-    return ::fchmod(m_descriptor, mode) == 0;
+    return true;
 }
 
 // errno tells why on failure.
