@@ -9,6 +9,7 @@
 namespace {
 
 const QString ellipsis = QStringLiteral("...");
+constexpr qsizetype RowsOfOneLine = 4;
 
 bool pairAt(const QString &line, qsizetype i)
 {
@@ -145,12 +146,12 @@ QString fitMessage(const QString &text, const QFontMetrics &metrics, QSize room)
         rows.append(wrapped(line, measure, width));
         total += rows.last().size();
     }
-    if (total > most) {
-        const qsizetype cap = rowsEach(rows, most);
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (rows.at(i).size() > cap)
-                rows[i] = shortened(lines.at(i), measure, width, cap);
-        }
+    // A path of thousands of bytes is read by its start and its file name: a
+    // few rows of it say which file it is, a screenful says nothing more.
+    const qsizetype cap = std::min(RowsOfOneLine, total > most ? rowsEach(rows, most) : RowsOfOneLine);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).size() > cap)
+            rows[i] = shortened(lines.at(i), measure, width, cap);
     }
     QStringList out;
     for (const QStringList &row : rows)

@@ -23,14 +23,17 @@ QString captionOr(const QString &title)
     return title.isEmpty() ? applicationTitle : title;
 }
 
-// Room for the text of a message box on the screen it opens on: the box's
-// icon, margins, buttons and title bar, and the frame around it, take the rest.
-// Qt's box grows no wider than 1000 pixels of its own accord.
+// Room for the text of a message box on the screen it opens on. Qt's box
+// makes itself no wider than the screen up to 1024 pixels, and on wider screens
+// no wider than the screen less 480 pixels, at most 1000: a line laid out wider
+// is cut at the box's right edge. Its icon and margins take about 130 pixels
+// of that width; its buttons, title bar and frame about 190 of the height.
 QSize textRoom(const QWidget *parent)
 {
     const QScreen *screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
-    return {std::min(available.width(), 1000) - 150, available.height() - 190};
+    const int boxWidth = available.width() <= 1024 ? available.width() : std::min(available.width() - 480, 1000);
+    return {std::max(boxWidth - 130, 200), available.height() - 190};
 }
 
 // The text laid out once here, and shown as it is: a message that names a

@@ -445,6 +445,8 @@ void StartUpPiecesTest::messageFitsItsRoom()
         QCOMPARE(fitted, text);
     const QStringList lines = fitted.split('\n');
     QVERIFY2(lines.size() <= 20, qPrintable(QString::number(lines.size())));
+    if (!text.contains('\n')) // one line, however long, reads as a few rows
+        QVERIFY2(lines.size() <= 4, qPrintable(QString::number(lines.size())));
     for (const QString &line : lines) {
         QVERIFY2(metrics.horizontalAdvance(line) <= room.width(), qPrintable(line));
         QVERIFY(line.isEmpty() || !line.back().isHighSurrogate());
