@@ -124,33 +124,40 @@ private:
     bool m_attribute = false;
 };
 
-/// A one-link file owned by another user, replaced by a save; with
-/// `attributeOnly`, a file with an attribute, and only the calls that carry
-/// attributes are failed.
+/// A one-link file owned by another user, replaced by a save. `Attribute`:
+/// the file has an attribute, and only the calls that carry attributes are
+/// failed. `ThroughLink`: the save names a symbolic link to the file, and
+/// only the calls that look at names are failed: the link must stay a link.
 class Save final : public Operation
 {
 public:
-    explicit Save(bool attributeOnly) : m_attributeOnly(attributeOnly) {}
+    enum Kind { Plain, Attribute, ThroughLink };
+    explicit Save(Kind kind) : m_kind(kind) {}
 
     QStringList prepare(const QByteArray &dir, const QByteArray &, QString &problem) override
     {
         m_dir = dir;
         const QByteArray path = dir + "/notes.txt";
         const QByteArray old = QByteArray("an earlier line of notes\n").repeated(160);
-        if (!makeFile(path, {{0, old}}) || !dress(path, Nobody, 0640, m_attributeOnly))
+        if (!makeFile(path, {{0, old}}) || !dress(path, Nobody, 0640, m_kind == Attribute)
+            || (m_kind == ThroughLink && ::symlink("notes.txt", (dir + "/link.txt").constData()) != 0))
             return problem = systemProblem("make the file to save over"), QStringList();
         m_old = stateOf(path);
         const QByteArray content = QByteArray("the new content, longer than before\n").repeated(170);
         m_new = m_old;
         m_new.sha256 = hashOf(content);
         m_new.size = content.size();
-        return {QStringLiteral("save"), QString::fromLocal8Bit(path), QString::fromLatin1(content)};
+        const QByteArray named = m_kind == ThroughLink ? dir + "/link.txt" : path;
+        return {QStringLiteral("save"), QString::fromLocal8Bit(named), QString::fromLatin1(content)};
     }
 
     QStringList check(Ending ending) const override
     {
         const FileState now = stateOf(m_dir + "/notes.txt");
-        QStringList problems = litter(m_dir, {QStringLiteral("notes.txt")}, ending == Ending::Killed);
+        QStringList names{QStringLiteral("notes.txt")};
+        if (m_kind == ThroughLink)
+            names << QStringLiteral("link.txt");
+        QStringList problems = litter(m_dir, names, ending == Ending::Killed);
         const QStringList fromNew = differences(m_new, now, OneLink);
         const QStringList fromOld = differences(m_old, now, SameNode | SameModified | OneLink);
         if (ending == Ending::Succeeded && !fromNew.isEmpty())
@@ -159,16 +166,25 @@ public:
             problems << joined(
                 QStringLiteral("neither the earlier file nor the new one is whole; against the earlier"),
                 fromOld);
+        char target[64] = {};
+        if (m_kind == ThroughLink
+            && (::readlink((m_dir + "/link.txt").constData(), target, sizeof target - 1) < 0
+                || qstrcmp(target, "notes.txt") != 0))
+            problems << QStringLiteral("link.txt is no longer the link to notes.txt");
         return problems;
     }
 
     bool sweeps(const QString &syscall) const override
     {
-        return !m_attributeOnly || syscall.contains(QLatin1String("xattr"));
+        if (m_kind == Attribute)
+            return syscall.contains(QLatin1String("xattr"));
+        if (m_kind == ThroughLink)
+            return syscall.contains(QLatin1String("stat")) || syscall.contains(QLatin1String("readlink"));
+        return true;
     }
 
 private:
-    bool m_attributeOnly;
+    Kind m_kind;
     QByteArray m_dir;
     FileState m_old;
     FileState m_new;
@@ -290,15 +306,19 @@ private:
 QStringList names()
 {
     return {QStringLiteral("move"), QStringLiteral("save"), QStringLiteral("linked save"),
-            QStringLiteral("attribute save"), QStringLiteral("settings")};
+            QStringLiteral("attribute save"), QStringLiteral("save through a link"), QStringLiteral("settings")};
 }
 
 std::unique_ptr<Operation> make(const QString &name)
 {
     if (name == QLatin1String("move"))
         return std::make_unique<Move>();
-    if (name == QLatin1String("save") || name == QLatin1String("attribute save"))
-        return std::make_unique<Save>(name != QLatin1String("save"));
+    if (name == QLatin1String("save"))
+        return std::make_unique<Save>(Save::Plain);
+    if (name == QLatin1String("attribute save"))
+        return std::make_unique<Save>(Save::Attribute);
+    if (name == QLatin1String("save through a link"))
+        return std::make_unique<Save>(Save::ThroughLink);
     if (name == QLatin1String("linked save"))
         return std::make_unique<LinkedSave>();
     return std::make_unique<Settings>();
