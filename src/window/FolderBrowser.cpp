@@ -207,15 +207,20 @@ void FolderBrowser::accept()
     QDialog::accept();
 }
 
-// In the list, Return enters the selected folder rather than choosing it, and
-// Backspace goes up, as in file managers.
+// In the list, Return enters the selected folder, and with none selected
+// chooses the listed one, what the path line shows (never both, as the list's
+// own handling and the dialog's would); Backspace goes up, as in file managers.
 bool FolderBrowser::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_folders || event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent *>(event)->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !m_folders->selectedItems().isEmpty()) {
-        enter(m_folders->selectedItems().first());
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        const QList<QListWidgetItem *> selected = m_folders->selectedItems();
+        if (selected.isEmpty())
+            accept();
+        else
+            enter(selected.first());
         return true;
     }
     if (key == Qt::Key_Backspace) {
