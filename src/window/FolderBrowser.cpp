@@ -46,9 +46,10 @@ QByteArrayList subFolders(int descriptor, int *error)
     DirectoryEntry entry;
     while (reader.next(entry)) {
         struct stat status;
+        const bool maybe = entry.type == DT_LNK || entry.type == DT_UNKNOWN; // a link to a folder is listed too
         const bool folder = entry.type == DT_DIR
-                            || ((entry.type == DT_LNK || entry.type == DT_UNKNOWN)
-                                && ::fstatat(descriptor, entry.name.data(), &status, 0) == 0 && S_ISDIR(status.st_mode));
+                            || (maybe && ::fstatat(descriptor, entry.name.data(), &status, 0) == 0
+                                && S_ISDIR(status.st_mode));
         if (folder && !entry.name.starts_with('.'))
             names.append(QByteArray(entry.name.data(), qsizetype(entry.name.size())));
     }
@@ -162,7 +163,9 @@ void FolderBrowser::goUp()
 QByteArray FolderBrowser::selectedPath() const
 {
     const QList<QListWidgetItem *> selected = m_folders->selectedItems();
-    return selected.isEmpty() ? m_folder : joinPath(m_folder, viewOf(selected.first()->data(Qt::UserRole).toByteArray()));
+    if (selected.isEmpty())
+        return m_folder;
+    return joinPath(m_folder, viewOf(selected.first()->data(Qt::UserRole).toByteArray()));
 }
 
 void FolderBrowser::showSelection()

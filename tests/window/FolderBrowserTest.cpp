@@ -61,7 +61,9 @@ void FolderBrowserTest::perform(FolderBrowser &browser, const QByteArray &step)
         for (QListWidgetItem *item : items)
             item->setSelected(item->data(Qt::UserRole).toByteArray() == argument);
     } else if (step.startsWith("key ")) {
-        const auto key = argument == "Return" ? Qt::Key_Return : argument == "Escape" ? Qt::Key_Escape : Qt::Key_Backspace;
+        const auto key = argument == "Return"   ? Qt::Key_Return
+                         : argument == "Escape" ? Qt::Key_Escape
+                                                : Qt::Key_Backspace;
         QTest::keyClick(browser.focusWidget(), key);
     } else {
         for (QPushButton *button : browser.findChildren<QPushButton *>())
@@ -77,18 +79,21 @@ void FolderBrowserTest::browserGivesTheExactBytes_data()
     QTest::addColumn<bool>("refused");       // the user told why, the browser still open
     QTest::addColumn<QByteArray>("folder");  // listed at the end, below the fixture folder
     const QByteArray bad = "\xef\xbf\xbd";   // U+FFFD, as a byte that is not UTF-8 reads
-    QTest::newRow("odd folder selected") << QByteArrayList{"select caf\xe9", "choose"} << QByteArray("/caf\xe9") << false << QByteArray();
-    QTest::newRow("one of two that read alike") << QByteArrayList{"select two\xe8", "choose"} << QByteArray("/two\xe8") << false << QByteArray();
-    QTest::newRow("typed with U+FFFD") << QByteArrayList{"type /caf" + bad, "key Return"} << QByteArray("/caf\xe9") << false << QByteArray();
-    QTest::newRow("typed in the listed folder") << QByteArrayList{"type caf" + bad + "/" + bad + "/", "key Return"} << QByteArray("/caf\xe9/\xff") << false << QByteArray();
-    QTest::newRow("typed, two read alike") << QByteArrayList{"type /two" + bad, "key Return"} << QByteArray("-") << true << QByteArray();
-    QTest::newRow("typed, a file") << QByteArrayList{"type /file", "key Return"} << QByteArray("-") << true << QByteArray();
-    QTest::newRow("typed, missing") << QByteArrayList{"type /gone", "key Return"} << QByteArray("-") << true << QByteArray();
-    QTest::newRow("cancelled") << QByteArrayList{"select caf\xe9", "key Escape"} << QByteArray("-") << false << QByteArray();
-    QTest::newRow("hidden folders and files unlisted") << QByteArrayList{"select .hidden", "select file", "choose"} << QByteArray("") << false << QByteArray();
-    QTest::newRow("Return enters, then chooses") << QByteArrayList{"select caf\xe9", "key Return", "key Return"} << QByteArray("/caf\xe9") << false << QByteArray("/caf\xe9");
-    QTest::newRow("in twice, up once") << QByteArrayList{"select caf\xe9", "key Return", "select \xff", "key Return", "key Backspace"} << QByteArray("-") << false << QByteArray("/caf\xe9");
-    QTest::newRow("up, Return takes the parent") << QByteArrayList{"select caf\xe9", "key Return", "key Backspace", "key Return"} << QByteArray("") << false << QByteArray();
+    const auto row = [](const char *name, const QByteArrayList &steps, const QByteArray &chosen, bool refused = false,
+                        const QByteArray &folder = {}) { QTest::newRow(name) << steps << chosen << refused << folder; };
+    row("odd folder selected", {"select caf\xe9", "choose"}, "/caf\xe9");
+    row("one of two that read alike", {"select two\xe8", "choose"}, "/two\xe8");
+    row("typed with U+FFFD", {"type /caf" + bad, "key Return"}, "/caf\xe9");
+    row("typed in the listed folder", {"type caf" + bad + "/" + bad + "/", "key Return"}, "/caf\xe9/\xff");
+    row("typed, two read alike", {"type /two" + bad, "key Return"}, "-", true);
+    row("typed, a file", {"type /file", "key Return"}, "-", true);
+    row("typed, missing", {"type /gone", "key Return"}, "-", true);
+    row("cancelled", {"select caf\xe9", "key Escape"}, "-");
+    row("hidden folders and files unlisted", {"select .hidden", "select file", "choose"}, "");
+    row("Return enters, then chooses", {"select caf\xe9", "key Return", "key Return"}, "/caf\xe9", false, "/caf\xe9");
+    row("in twice, up once", {"select caf\xe9", "key Return", "select \xff", "key Return", "key Backspace"}, "-", false,
+        "/caf\xe9");
+    row("up, Return takes the parent", {"select caf\xe9", "key Return", "key Backspace", "key Return"}, "");
 }
 
 void FolderBrowserTest::browserGivesTheExactBytes()
