@@ -204,6 +204,10 @@ void FolderBrowser::accept()
     const std::optional<QByteArray> path = pathInEdit(&why);
     if (!path) {
         m_refuse(this, m_path->text(), why);
+        // Back to the path line to mend it; without a window manager nothing
+        // hands the focus back once the message has gone.
+        activateWindow();
+        m_path->setFocus();
         return;
     }
     m_chosen = *path;
