@@ -138,7 +138,7 @@ void FolderBrowser::list(int listError, const QByteArray &previous)
         if (name == previous) // where the user came from, to go on from there; not chosen
             m_folders->selectionModel()->setCurrentIndex(m_folders->indexFromItem(item), QItemSelectionModel::NoUpdate);
     }
-    m_note->setText(QStringLiteral("This folder cannot be listed: %1").arg(reasonOf(error)));
+    m_note->setText(error ? QStringLiteral("This folder cannot be listed: %1").arg(reasonOf(error)) : QString());
     m_note->setVisible(error != 0);
     showSelection();
 }
