@@ -102,7 +102,7 @@ FolderBrowser::FolderBrowser(const QString &prompt, const QByteArray &start, Ref
     connect(m_folders, &QListWidget::itemActivated, this, &FolderBrowser::enter);
     connect(m_folders, &QListWidget::itemSelectionChanged, this, &FolderBrowser::showSelection);
     m_folders->installEventFilter(this);
-    if (start.isEmpty() || !moveTo(start, AT_FDCWD, start))
+    if (start.isEmpty() || !moveTo(normalizeFolderPath(start), AT_FDCWD, start))
         moveTo("/", AT_FDCWD, "/");
     m_path->setFocus();
     m_path->selectAll();
