@@ -3,6 +3,7 @@
 #include "actions/GioTrash.h"
 #include "base/ApplicationTitle.h"
 #include "results/FileUrl.h"
+#include "window/FolderBrowser.h"
 #include "window/MessageFit.h"
 
 #include <QClipboard>
@@ -59,6 +60,11 @@ void makeRoomForTitle(QMessageBox &box)
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                   grid->columnCount());
 }
+
+QString cannotUse(const QString &shown, const QString &why)
+{
+    return QStringLiteral("This name cannot be used:\r\n%1\r\r(%2.)").arg(shown, why);
+}
 } // namespace
 
 QtPlatformServices::QtPlatformServices(QWidget *parent) : m_parent(parent) {}
@@ -110,15 +116,22 @@ QByteArray QtPlatformServices::exactBytes(const QUrl &chosen, ShownPathEnd end)
     QString why;
     if (const std::optional<QByteArray> bytes = shownPathBytes(shown, end, &why))
         return *bytes;
-    messageBox(QStringLiteral("This name cannot be used:\r\n%1\r\r(%2.)").arg(shown, why), Exclamation, QString());
+    messageBox(cannotUse(shown, why), Exclamation, QString());
     return {};
 }
 
+// The program's own browser rather than Qt's: without a desktop that offers
+// its own dialog, Qt's neither lists nor accepts a folder whose name is not UTF-8.
 QByteArray QtPlatformServices::browseForFolder(const QString &prompt)
 {
-    const QUrl chosen = QFileDialog::getExistingDirectoryUrl(m_parent, prompt, QUrl(), QFileDialog::ShowDirsOnly,
-                                                             {QStringLiteral("file")});
-    return exactBytes(chosen, ShownPathEnd::Existing);
+    FolderBrowser browser(prompt, qgetenv("HOME"), [this](QWidget *browser, const QString &shown, const QString &why) {
+        // Over the browser, which stays open for another try.
+        const QPointer<QWidget> owner = m_parent;
+        m_parent = browser;
+        messageBox(cannotUse(shown, why), Exclamation, QString());
+        m_parent = owner;
+    }, m_parent);
+    return browser.exec() == QDialog::Accepted ? browser.chosen() : QByteArray();
 }
 
 QByteArray QtPlatformServices::saveFileName(const QString &title, const QStringList &filters)
