@@ -69,6 +69,14 @@ bool sameFile(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+/// Closes a written file, whose close may report a lost write. errno tells why on failure.
+bool closeChecked(UniqueFd &file)
+{
+    const int error = file.close();
+    errno = error;
+    return error == 0;
+}
+
 } // namespace
 
 FileSave::FileSave(QByteArray path) : m_path(std::move(path)) {}
@@ -105,12 +113,13 @@ bool FileSave::open()
 bool FileSave::openInPlace()
 {
     // O_NONBLOCK: a FIFO without a reader is refused at once instead of hanging.
-    m_descriptor = ::open(m_target.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-    if (m_descriptor < 0)
+    m_descriptor.reset(::open(m_target.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+    if (!m_descriptor.valid())
         return fail(errno);
     struct stat status {};
-    const int flags = ::fcntl(m_descriptor, F_GETFL);
-    if (::fstat(m_descriptor, &status) != 0 || flags < 0 || ::fcntl(m_descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int fd = m_descriptor.get();
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &status) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         const int error = errno;
         discard();
         return fail(error);
@@ -123,15 +132,15 @@ bool FileSave::openInPlace()
 // errno tells why on failure.
 bool FileSave::openReplacement(const struct stat *existing)
 {
-    m_folder = ::open(folderOf(m_target).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (m_folder < 0)
+    m_folder.reset(::open(folderOf(m_target).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!m_folder.valid())
         return false;
     if (existing && !openReplaced(*existing))
         return false;
     // The final mode is set once the owner is settled; until then only ours.
     const mode_t mode = existing ? S_IRUSR | S_IWUSR : 0666;
-    m_descriptor = createUnnamedFile(m_folder, mode, HiddenPrefix, m_temporaryName);
-    if (m_descriptor < 0) {
+    m_descriptor.reset(createUnnamedFile(m_folder.get(), mode, HiddenPrefix, m_temporaryName));
+    if (!m_descriptor.valid()) {
         const int error = errno;
         discard();
         errno = error;
@@ -147,8 +156,9 @@ bool FileSave::openReplacement(const struct stat *existing)
 bool FileSave::openReplaced(const struct stat &existing)
 {
     struct stat folder {};
-    m_replacedFile = ::openat(m_folder, nameOf(m_target).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (m_replacedFile < 0 || ::fstat(m_replacedFile, &m_replaced) != 0 || ::fstat(m_folder, &folder) != 0) {
+    m_replacedFile.reset(::openat(m_folder.get(), nameOf(m_target).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!m_replacedFile.valid() || ::fstat(m_replacedFile.get(), &m_replaced) != 0
+        || ::fstat(m_folder.get(), &folder) != 0) {
         const int error = errno;
         discard();
         errno = error;
@@ -165,9 +175,9 @@ bool FileSave::openReplaced(const struct stat &existing)
 
 bool FileSave::write(const char *data, qsizetype size)
 {
-    if (m_descriptor < 0)
+    if (!m_descriptor.valid())
         return fail(EBADF);
-    if (const int error = writeFully(m_descriptor, data, size))
+    if (const int error = writeFully(m_descriptor.get(), data, size))
         return fail(error);
     m_written += size;
     return true;
@@ -175,7 +185,7 @@ bool FileSave::write(const char *data, qsizetype size)
 
 bool FileSave::commit()
 {
-    if (m_descriptor < 0)
+    if (!m_descriptor.valid())
         return fail(EBADF);
     const bool done = m_inPlace ? commitInPlace() : commitReplacement();
     const int error = errno;
@@ -187,24 +197,20 @@ bool FileSave::commit()
 bool FileSave::commitInPlace()
 {
     // Cut only now: until the last byte is written the earlier tail is still there.
-    if (m_regular && (::ftruncate(m_descriptor, m_written) != 0 || ::fdatasync(m_descriptor) != 0))
+    if (m_regular && (::ftruncate(m_descriptor.get(), m_written) != 0 || ::fdatasync(m_descriptor.get()) != 0))
         return false;
-    const int descriptor = m_descriptor;
-    m_descriptor = -1;
-    return ::close(descriptor) == 0;
+    return closeChecked(m_descriptor);
 }
 
 // errno tells why on failure.
 bool FileSave::commitReplacement()
 {
-    if (!keepOwnerAndMode() || ::fsync(m_descriptor) != 0 || !nameTheTemporary())
+    if (!keepOwnerAndMode() || ::fsync(m_descriptor.get()) != 0 || !nameTheTemporary())
         return false;
     // A file system may report a lost write only when the file is closed.
-    const int descriptor = m_descriptor;
-    m_descriptor = -1;
-    if (::close(descriptor) != 0)
+    if (!closeChecked(m_descriptor))
         return false;
-    if (::renameat(m_folder, m_temporaryName.constData(), m_folder, nameOf(m_target).constData()) != 0)
+    if (::renameat(m_folder.get(), m_temporaryName.constData(), m_folder.get(), nameOf(m_target).constData()) != 0)
         return false;
     m_temporaryName.clear(); // that name is gone: the file holds the target's now
     return syncFolder();
@@ -214,12 +220,12 @@ bool FileSave::commitReplacement()
 // not read, or whose file system cannot say, still holds the new name.
 bool FileSave::syncFolder()
 {
-    const int folder = ::openat(m_folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
+    UniqueFd folder(::openat(m_folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid())
         return errno == EACCES;
-    const bool synced = ::fsync(folder) == 0 || errno == EINVAL;
+    const bool synced = ::fsync(folder.get()) == 0 || errno == EINVAL;
     const int error = errno;
-    ::close(folder);
+    folder.reset();
     errno = error;
     return synced;
 }
@@ -229,7 +235,7 @@ bool FileSave::keepOwnerAndMode()
 {
     if (!m_replacing)
         return true;
-    if (const int error = copyOwnerAndMode(m_replacedFile, m_replaced, m_descriptor)) {
+    if (const int error = copyOwnerAndMode(m_replacedFile.get(), m_replaced, m_descriptor.get())) {
         errno = error;
         return false;
     }
@@ -243,7 +249,7 @@ bool FileSave::nameTheTemporary()
         return true;
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
         const QByteArray name = hiddenFileName(HiddenPrefix);
-        const int error = nameUnnamedFile(m_descriptor, m_folder, name);
+        const int error = nameUnnamedFile(m_descriptor.get(), m_folder.get(), name);
         if (error == 0)
             m_temporaryName = name;
         if (error != EEXIST) {
@@ -257,18 +263,12 @@ bool FileSave::nameTheTemporary()
 
 void FileSave::discard()
 {
-    if (m_descriptor >= 0)
-        ::close(m_descriptor);
-    m_descriptor = -1;
+    m_descriptor.reset();
     if (!m_temporaryName.isEmpty())
-        ::unlinkat(m_folder, m_temporaryName.constData(), 0);
+        ::unlinkat(m_folder.get(), m_temporaryName.constData(), 0);
     m_temporaryName.clear();
-    if (m_folder >= 0)
-        ::close(m_folder);
-    m_folder = -1;
-    if (m_replacedFile >= 0)
-        ::close(m_replacedFile);
-    m_replacedFile = -1;
+    m_folder.reset();
+    m_replacedFile.reset();
 }
 
 bool FileSave::fail(int error)

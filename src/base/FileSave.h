@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/UniqueFd.h"
+
 #include <QByteArray>
 #include <QString>
 #include <sys/stat.h>
@@ -33,7 +35,7 @@ public:
     /// Starts the save; false, with errorString(), when the file cannot be written.
     bool open();
     /// Whether open() succeeded and neither commit() nor discard() has run since.
-    bool isOpen() const { return m_descriptor >= 0; }
+    bool isOpen() const { return m_descriptor.valid(); }
     /// Appends bytes; false, with errorString(), unless all of them were written.
     bool write(const char *data, qsizetype size);
     /// Puts the content on disk and in place; false, with errorString(), when
@@ -62,9 +64,9 @@ private:
 
     QByteArray m_path;
     QByteArray m_target;          ///< the path with symbolic links followed
-    int m_descriptor = -1;
-    int m_folder = -1;            ///< the target's folder, for a replacement
-    int m_replacedFile = -1;      ///< O_PATH of the file a replacement takes the place of
+    UniqueFd m_descriptor;
+    UniqueFd m_folder;            ///< the target's folder, for a replacement
+    UniqueFd m_replacedFile;      ///< O_PATH of the file a replacement takes the place of
     QByteArray m_temporaryName;   ///< a replacement's name in the folder, once it has one
     bool m_inPlace = false;
     bool m_regular = false;
