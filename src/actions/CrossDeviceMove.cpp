@@ -5,6 +5,7 @@
 #include "actions/MoveHooks.h"
 #include "actions/MoveReasons.h"
 #include "actions/TargetFile.h"
+#include "base/SystemError.h"
 
 #include <cerrno>
 #include <climits>
@@ -71,11 +72,11 @@ bool fillCopy(int in, const struct stat &from, const TargetFile &copy, const Mov
     if (copied == SourceEndedEarly)
         return refuse(reason, MoveReasons::changed(ends.source, {}));
     if (copied != 0)
-        return refuse(reason, MoveReasons::system("copy to", ends.target, copied));
+        return refuse(reason, describe({copied, "copy to %1", ends.target}));
     if (const int error = keepAttributes(in, from, copy.fd()))
-        return refuse(reason, MoveReasons::system("copy the owner, attributes, mode and times to", ends.target, error));
+        return refuse(reason, describe({error, "copy the owner, attributes, mode and times to %1", ends.target}));
     if (::fsync(copy.fd()) != 0)
-        return refuse(reason, MoveReasons::system("flush", ends.target, errno));
+        return refuse(reason, describe({errno, "flush %1", ends.target}));
     return true;
 }
 
@@ -121,7 +122,7 @@ bool moveRegularFile(const MoveEnds &ends, QString *reason)
                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat before;
     if (!in.valid() || ::fstat(in.get(), &before) != 0)
-        return refuse(reason, MoveReasons::system("open", ends.source, errno));
+        return refuse(reason, describe({errno, "open %1", ends.source}));
     if (before.st_dev != ends.checked.st_dev || before.st_ino != ends.checked.st_ino)
         return refuse(reason, MoveReasons::changed(ends.source, {}));
     if (!S_ISREG(before.st_mode))
@@ -130,27 +131,27 @@ bool moveRegularFile(const MoveEnds &ends, QString *reason)
         return false;
     TargetFile copy;
     if (const int error = copy.create(ends.to))
-        return refuse(reason, MoveReasons::system("create a file in", ends.folder, error));
+        return refuse(reason, describe({error, "create a file in %1", ends.folder}));
     if (!fillCopy(in.get(), before, copy, ends, reason))
         return false;
     if (const int error = copy.place(ends.name))
         return refuse(reason, error == EEXIST ? MoveReasons::collision(ends.target)
-                                              : MoveReasons::system("move into place", ends.target, error));
+                                              : describe({error, "move into place %1", ends.target}));
     return removeSource(ends, in.get(), copy.fd(), before,
                         [&] { return copy.takeBack(ends.name); }, reason);
 }
 
-/// The link's value; empty with errno set when it cannot be read.
-QByteArray linkValue(const MoveEnds &ends)
+/// Reads the link's value; the failure when it cannot be read.
+SystemError readLink(const MoveEnds &ends, QByteArray &value)
 {
-    QByteArray value(PATH_MAX + 1, '\0'); // no link value is longer than PATH_MAX
+    value.resize(PATH_MAX + 1); // no link value is longer than PATH_MAX
     const ssize_t n = ::readlinkat(ends.from, ends.name.constData(), value.data(), size_t(value.size()));
     if (n <= 0 || n >= value.size()) {
-        errno = n < 0 ? errno : ENAMETOOLONG;
-        return {};
+        value.clear();
+        return {n < 0 ? errno : ENAMETOOLONG, "read the link %1", ends.source};
     }
     value.truncate(n);
-    return value;
+    return {};
 }
 
 /// A symbolic link is moved as itself: made again with the same value, owner and times.
@@ -158,13 +159,13 @@ bool moveLink(const MoveEnds &ends, const struct stat &before, QString *reason)
 {
     if (!mayRemove(ends, before, reason))
         return false;
-    const QByteArray value = linkValue(ends);
-    if (value.isEmpty())
-        return refuse(reason, MoveReasons::system("read the link", ends.source, errno));
+    QByteArray value;
+    if (const SystemError error = readLink(ends, value))
+        return refuse(reason, describe(error));
     const char *name = ends.name.constData();
     if (::symlinkat(value.constData(), ends.to, name) != 0)
         return refuse(reason, errno == EEXIST ? MoveReasons::collision(ends.target)
-                                              : MoveReasons::system("create a link at", ends.target, errno));
+                                              : describe({errno, "create a link at %1", ends.target}));
     struct stat made{};
     ::fstatat(ends.to, name, &made, AT_SYMLINK_NOFOLLOW);
     (void)::fchownat(ends.to, name, before.st_uid, before.st_gid, AT_SYMLINK_NOFOLLOW);

@@ -5,6 +5,7 @@
 #include "actions/MoveHooks.h"
 #include "actions/MoveReasons.h"
 #include "actions/OpenedPath.h"
+#include "base/SystemError.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -38,7 +39,7 @@ QString renameFailure(const QByteArray &source, int error)
 {
     if (error == EACCES || error == EPERM) // the target folder was checked: the source's is closed
         return MoveReasons::outOfFolder(source, error);
-    return MoveReasons::system("move", source, error);
+    return describe({error, "move %1", source});
 }
 
 /// Whether the rename took the file that was checked. Something else swapped
@@ -68,7 +69,7 @@ bool linkThenUnlink(const MoveEnds &ends, QString *reason)
             return refuse(reason, MoveReasons::collision(ends.target));
         if (error == EXDEV || error == EPERM || error == ENOTSUP || error == EMLINK)
             return crossDeviceMove(ends, reason);
-        return refuse(reason, MoveReasons::system("move", ends.source, error));
+        return refuse(reason, describe({error, "move %1", ends.source}));
     }
     if (!holdsCheckedFile(ends.to, ends.name, ends.checked)) {
         ::unlinkat(ends.to, name, 0); // a second name of what was swapped in
@@ -108,7 +109,7 @@ bool moveFileInto(const QByteArray &source, const QByteArray &folder, QString *r
     MoveEnds ends{from.folder.get(), -1, from.name, source, folder, targetPathFor(folder, source), {}};
     if (!from.folder.valid()
         || ::fstatat(ends.from, ends.name.constData(), &ends.checked, AT_SYMLINK_NOFOLLOW) != 0)
-        return refuse(reason, MoveReasons::system("move", source, errno));
+        return refuse(reason, describe({errno, "move %1", source}));
     const UniqueFd to = openTargetFolder(folder, reason);
     if (!to.valid())
         return false;

@@ -1,9 +1,9 @@
 #include "actions/MoveReasons.h"
 
 #include "actions/FileMover.h"
+#include "base/SystemError.h"
 
 #include <QLocale>
-#include <cstring>
 
 namespace MoveReasons {
 
@@ -16,7 +16,7 @@ QString local(const QByteArray &path)
 
 QString cause(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return systemReason(error);
 }
 
 /// What became of a copy that was already in place when the move gave up.
@@ -37,11 +37,6 @@ QString collision(const QByteArray &target)
         .arg(local(name), local(folderOf(target)));
 }
 
-QString system(const char *action, const QByteArray &path, int error)
-{
-    return plain(action, path, cause(error));
-}
-
 QString plain(const char *action, const QByteArray &path, const QString &cause)
 {
     return QStringLiteral("Cannot %1 %2: %3")
@@ -50,7 +45,7 @@ QString plain(const char *action, const QByteArray &path, const QString &cause)
 
 QString intoFolder(const QByteArray &folder, int error)
 {
-    return QStringLiteral("Cannot move files into the folder %1: %2").arg(local(folder), cause(error));
+    return describe({error, "move files into the folder %1", folder});
 }
 
 QString outOfFolder(const QByteArray &path, const QString &why)
@@ -60,7 +55,7 @@ QString outOfFolder(const QByteArray &path, const QString &why)
 
 QString outOfFolder(const QByteArray &path, int error)
 {
-    return outOfFolder(path, cause(error));
+    return describe({error, "move %1 out of its folder", path});
 }
 
 QString changed(const QByteArray &path, const QByteArray &folder)

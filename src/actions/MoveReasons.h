@@ -8,8 +8,6 @@ namespace MoveReasons {
 
 /// "A file named x already exists in /folder".
 QString collision(const QByteArray &target);
-/// "Cannot <action> <path>: <strerror(error)>".
-QString system(const char *action, const QByteArray &path, int error);
 /// "Cannot <action> <path>: <cause>".
 QString plain(const char *action, const QByteArray &path, const QString &cause);
 /// The chosen folder is missing or does not take files: names the folder.

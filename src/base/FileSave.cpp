@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -69,6 +68,9 @@ bool sameFile(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+const char *const OpenAction = "open %1 for writing";
+const char *const WriteAction = "write %1";
+
 } // namespace
 
 FileSave::FileSave(QByteArray path) : m_path(std::move(path)) {}
@@ -78,201 +80,187 @@ FileSave::~FileSave()
     discard();
 }
 
-bool FileSave::open()
+SystemError FileSave::open()
 {
     discard();
     m_inPlace = m_replacing = false;
     m_written = 0;
+    return failure(openTarget(), OpenAction);
+}
+
+int FileSave::openTarget()
+{
     int error = 0;
     struct stat existing {};
     m_target = followLinks(m_path, existing, error);
     if (m_target.isEmpty())
-        return fail(error);
+        return error;
     if (existing.st_mode == 0)
-        return openReplacement(nullptr) || fail(errno);
+        return openReplacement(nullptr);
     if (!S_ISREG(existing.st_mode) || existing.st_nlink != 1)
         return openInPlace();
     // A read-only file says "do not change me"; replacing it would overrule that.
     if (::faccessat(AT_FDCWD, m_target.constData(), W_OK, AT_EACCESS) != 0)
-        return fail(errno);
-    if (openReplacement(&existing))
-        return true;
+        return errno;
+    error = openReplacement(&existing);
     // A folder that takes no new file still lets its writable file be
     // rewritten, and so does a shared folder where only the owner may replace.
-    return errno == EACCES || errno == EPERM ? openInPlace() : fail(errno);
+    return error == EACCES || error == EPERM ? openInPlace() : error;
 }
 
-bool FileSave::openInPlace()
+int FileSave::openInPlace()
 {
     // O_NONBLOCK: a FIFO without a reader is refused at once instead of hanging.
-    m_descriptor = ::open(m_target.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-    if (m_descriptor < 0)
-        return fail(errno);
+    m_descriptor.reset(::open(m_target.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+    if (!m_descriptor.valid())
+        return errno;
     struct stat status {};
-    const int flags = ::fcntl(m_descriptor, F_GETFL);
-    if (::fstat(m_descriptor, &status) != 0 || flags < 0 || ::fcntl(m_descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int fd = m_descriptor.get();
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &status) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         const int error = errno;
         discard();
-        return fail(error);
+        return error;
     }
     m_regular = S_ISREG(status.st_mode);
     m_inPlace = true;
-    return true;
+    return 0;
 }
 
-// errno tells why on failure.
-bool FileSave::openReplacement(const struct stat *existing)
+int FileSave::openReplacement(const struct stat *existing)
 {
-    m_folder = ::open(folderOf(m_target).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (m_folder < 0)
-        return false;
-    if (existing && !openReplaced(*existing))
-        return false;
+    m_folder.reset(::open(folderOf(m_target).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!m_folder.valid())
+        return errno;
+    if (existing)
+        if (const int error = openReplaced(*existing))
+            return error;
     // The final mode is set once the owner is settled; until then only ours.
     const mode_t mode = existing ? S_IRUSR | S_IWUSR : 0666;
-    m_descriptor = createUnnamedFile(m_folder, mode, HiddenPrefix, m_temporaryName);
-    if (m_descriptor < 0) {
+    m_descriptor.reset(createUnnamedFile(m_folder.get(), mode, HiddenPrefix, m_temporaryName));
+    if (!m_descriptor.valid()) {
         const int error = errno;
         discard();
-        errno = error;
-        return false;
+        return error;
     }
     m_regular = true;
     m_replacing = existing != nullptr;
-    return true;
+    return 0;
 }
 
 // The file to be replaced, held open for its attributes: the very one that
-// open() examined. errno tells why on failure (EPERM: not ours to replace).
-bool FileSave::openReplaced(const struct stat &existing)
+// open() examined. EPERM: not ours to replace.
+int FileSave::openReplaced(const struct stat &existing)
 {
     struct stat folder {};
-    m_replacedFile = ::openat(m_folder, nameOf(m_target).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (m_replacedFile < 0 || ::fstat(m_replacedFile, &m_replaced) != 0 || ::fstat(m_folder, &folder) != 0) {
-        const int error = errno;
+    m_replacedFile.reset(::openat(m_folder.get(), nameOf(m_target).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    int error = 0;
+    if (!m_replacedFile.valid() || ::fstat(m_replacedFile.get(), &m_replaced) != 0
+        || ::fstat(m_folder.get(), &folder) != 0)
+        error = errno;
+    else
+        error = !sameFile(m_replaced, existing) ? EAGAIN : !mayReplaceIn(folder, m_replaced) ? EPERM : 0;
+    if (error != 0)
         discard();
-        errno = error;
-        return false;
-    }
-    errno = !sameFile(m_replaced, existing) ? EAGAIN : !mayReplaceIn(folder, m_replaced) ? EPERM : 0;
-    if (errno == 0)
-        return true;
-    const int error = errno;
-    discard();
-    errno = error;
-    return false;
+    return error;
 }
 
-bool FileSave::write(const char *data, qsizetype size)
+SystemError FileSave::write(const char *data, qsizetype size)
 {
-    if (m_descriptor < 0)
-        return fail(EBADF);
-    if (const int error = writeFully(m_descriptor, data, size))
-        return fail(error);
+    if (!m_descriptor.valid())
+        return failure(EBADF, WriteAction);
+    if (const int error = writeFully(m_descriptor.get(), data, size))
+        return failure(error, WriteAction);
     m_written += size;
-    return true;
+    return {};
 }
 
-bool FileSave::commit()
+SystemError FileSave::commit()
 {
-    if (m_descriptor < 0)
-        return fail(EBADF);
-    const bool done = m_inPlace ? commitInPlace() : commitReplacement();
-    const int error = errno;
+    if (!m_descriptor.valid())
+        return failure(EBADF, WriteAction);
+    const int error = m_inPlace ? commitInPlace() : commitReplacement();
     discard();
-    return done || fail(error);
+    return failure(error, WriteAction);
 }
 
-// errno tells why on failure.
-bool FileSave::commitInPlace()
+int FileSave::commitInPlace()
 {
     // Cut only now: until the last byte is written the earlier tail is still there.
-    if (m_regular && (::ftruncate(m_descriptor, m_written) != 0 || ::fdatasync(m_descriptor) != 0))
-        return false;
-    const int descriptor = m_descriptor;
-    m_descriptor = -1;
-    return ::close(descriptor) == 0;
+    if (m_regular && (::ftruncate(m_descriptor.get(), m_written) != 0 || ::fdatasync(m_descriptor.get()) != 0))
+        return errno;
+    return m_descriptor.close();
 }
 
-// errno tells why on failure.
-bool FileSave::commitReplacement()
+int FileSave::commitReplacement()
 {
-    if (!keepOwnerAndMode() || ::fsync(m_descriptor) != 0 || !nameTheTemporary())
-        return false;
+    if (const int error = keepOwnerAndMode())
+        return error;
+    if (::fsync(m_descriptor.get()) != 0)
+        return errno;
+    if (const int error = nameTheTemporary())
+        return error;
     // A file system may report a lost write only when the file is closed.
-    const int descriptor = m_descriptor;
-    m_descriptor = -1;
-    if (::close(descriptor) != 0)
-        return false;
-    if (::renameat(m_folder, m_temporaryName.constData(), m_folder, nameOf(m_target).constData()) != 0)
-        return false;
+    if (const int error = m_descriptor.close())
+        return error;
+    if (::renameat(m_folder.get(), m_temporaryName.constData(), m_folder.get(), nameOf(m_target).constData()) != 0)
+        return errno;
     m_temporaryName.clear(); // that name is gone: the file holds the target's now
     return syncFolder();
 }
 
-// The rename itself on disk. errno tells why on failure; a folder that we may
-// not read, or whose file system cannot say, still holds the new name.
-bool FileSave::syncFolder()
+// The rename itself on disk. A folder that we may not read, or whose file
+// system cannot say, still holds the new name.
+int FileSave::syncFolder()
 {
-    const int folder = ::openat(m_folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return errno == EACCES;
-    const bool synced = ::fsync(folder) == 0 || errno == EINVAL;
-    const int error = errno;
-    ::close(folder);
-    errno = error;
-    return synced;
+    const UniqueFd folder(::openat(m_folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid())
+        return errno == EACCES ? 0 : errno;
+    return ::fsync(folder.get()) == 0 || errno == EINVAL ? 0 : errno;
 }
 
-// errno tells why on failure.
-bool FileSave::keepOwnerAndMode()
+int FileSave::keepOwnerAndMode()
 {
-    if (!m_replacing)
-        return true;
-    if (const int error = copyOwnerAndMode(m_replacedFile, m_replaced, m_descriptor)) {
-        errno = error;
-        return false;
-    }
-    return true;
+    return m_replacing ? copyOwnerAndMode(m_replacedFile.get(), m_replaced, m_descriptor.get()) : 0;
 }
 
-// errno tells why on failure.
-bool FileSave::nameTheTemporary()
+int FileSave::nameTheTemporary()
 {
     if (!m_temporaryName.isEmpty())
-        return true;
+        return 0;
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
         const QByteArray name = hiddenFileName(HiddenPrefix);
-        const int error = nameUnnamedFile(m_descriptor, m_folder, name);
+        const int error = nameUnnamedFile(m_descriptor.get(), m_folder.get(), name);
         if (error == 0)
             m_temporaryName = name;
-        if (error != EEXIST) {
-            errno = error;
-            return error == 0;
-        }
+        if (error != EEXIST)
+            return error;
     }
-    errno = EEXIST;
-    return false;
+    return EEXIST;
 }
 
 void FileSave::discard()
 {
-    if (m_descriptor >= 0)
-        ::close(m_descriptor);
-    m_descriptor = -1;
+    m_descriptor.reset();
     if (!m_temporaryName.isEmpty())
-        ::unlinkat(m_folder, m_temporaryName.constData(), 0);
+        ::unlinkat(m_folder.get(), m_temporaryName.constData(), 0);
     m_temporaryName.clear();
-    if (m_folder >= 0)
-        ::close(m_folder);
-    m_folder = -1;
-    if (m_replacedFile >= 0)
-        ::close(m_replacedFile);
-    m_replacedFile = -1;
+    m_folder.reset();
+    m_replacedFile.reset();
 }
 
-bool FileSave::fail(int error)
+SystemError FileSave::failure(int code, const char *action) const
 {
-    m_error = QString::fromLocal8Bit(std::strerror(error));
-    return false;
+    if (code == 0)
+        return {};
+    return {code, action, m_path};
+}
+
+SystemError saveFile(const QByteArray &path, QByteArrayView content)
+{
+    FileSave file(path);
+    SystemError error = file.open();
+    if (!error)
+        error = file.write(content.constData(), content.size());
+    return error ? error : file.commit();
 }

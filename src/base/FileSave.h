@@ -1,7 +1,9 @@
 #pragma once
 
+#include "base/SystemError.h"
+#include "base/UniqueFd.h"
+
 #include <QByteArray>
-#include <QString>
 #include <sys/stat.h>
 
 /// Writes the whole new content of a file the way a careful editor saves.
@@ -30,46 +32,47 @@ public:
     FileSave(const FileSave &) = delete;
     FileSave &operator=(const FileSave &) = delete;
 
-    /// Starts the save; false, with errorString(), when the file cannot be written.
-    bool open();
+    /// Starts the save; the failure when the file cannot be written ("open %1 for writing").
+    SystemError open();
     /// Whether open() succeeded and neither commit() nor discard() has run since.
-    bool isOpen() const { return m_descriptor >= 0; }
-    /// Appends bytes; false, with errorString(), unless all of them were written.
-    bool write(const char *data, qsizetype size);
-    /// Puts the content on disk and in place; false, with errorString(), when
+    bool isOpen() const { return m_descriptor.valid(); }
+    /// Appends bytes; a failure ("write %1") unless all of them were written.
+    SystemError write(const char *data, qsizetype size);
+    /// Puts the content on disk and in place; a failure ("write %1") when
     /// that failed (a replacement then leaves the earlier file as it was).
-    bool commit();
+    SystemError commit();
     /// Gives up: a replacement leaves no trace; in place, what was written stays.
     void discard();
 
-    /// The system's reason for the last failure, e.g. "No space left on device".
-    const QString &errorString() const { return m_error; }
     /// Whether an ordinary file is rewritten in place, so that a failure leaves
     /// it partly new, partly old.
     bool rewritesInPlace() const { return m_inPlace && m_regular; }
 
 private:
-    bool openInPlace();
-    bool openReplacement(const struct stat *existing);
-    bool openReplaced(const struct stat &existing);
-    bool keepOwnerAndMode();
-    bool nameTheTemporary();
-    bool commitInPlace();
-    bool commitReplacement();
-    bool syncFolder();
-    void closeAll();
-    bool fail(int error);
+    // Each returns 0 or the errno that stopped it.
+    int openTarget();
+    int openInPlace();
+    int openReplacement(const struct stat *existing);
+    int openReplaced(const struct stat &existing);
+    int keepOwnerAndMode();
+    int nameTheTemporary();
+    int commitInPlace();
+    int commitReplacement();
+    int syncFolder();
+    SystemError failure(int code, const char *action) const;
 
     QByteArray m_path;
     QByteArray m_target;          ///< the path with symbolic links followed
-    int m_descriptor = -1;
-    int m_folder = -1;            ///< the target's folder, for a replacement
-    int m_replacedFile = -1;      ///< O_PATH of the file a replacement takes the place of
+    UniqueFd m_descriptor;
+    UniqueFd m_folder;            ///< the target's folder, for a replacement
+    UniqueFd m_replacedFile;      ///< O_PATH of the file a replacement takes the place of
     QByteArray m_temporaryName;   ///< a replacement's name in the folder, once it has one
     bool m_inPlace = false;
     bool m_regular = false;
     bool m_replacing = false;     ///< a replacement that takes an existing file's place
     struct stat m_replaced {};
     qint64 m_written = 0;
-    QString m_error;
 };
+
+/// Saves the whole content to path in one go, as FileSave does.
+SystemError saveFile(const QByteArray &path, QByteArrayView content);

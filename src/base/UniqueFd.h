@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <unistd.h>
 
 /// Owns one open descriptor and closes it at the end of its scope.
@@ -10,6 +11,12 @@ public:
     UniqueFd(const UniqueFd &) = delete;
     UniqueFd &operator=(const UniqueFd &) = delete;
     UniqueFd(UniqueFd &&other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+    UniqueFd &operator=(UniqueFd &&other) noexcept
+    {
+        if (this != &other)
+            reset(other.release());
+        return *this;
+    }
     ~UniqueFd() { reset(-1); }
 
     /// The descriptor, or -1 when none is open.
@@ -24,11 +31,19 @@ public:
         return fd;
     }
     /// Closes the descriptor held so far and takes another.
-    void reset(int fd)
+    void reset(int fd = -1)
     {
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = fd;
+    }
+    /// Closes the descriptor and says how that went: errno, or 0. A file
+    /// system may report a lost write only here, so a written file's close
+    /// is checked before the file is trusted.
+    int close()
+    {
+        const int fd = release();
+        return fd >= 0 && ::close(fd) != 0 ? errno : 0;
     }
 
 private:

@@ -8,7 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <utility>
 
 FileSize queryFileSize(int directory, const char *name)
 {
@@ -33,7 +33,7 @@ void listNames(const std::string &names, std::vector<const char *> &pointers)
 
 void FolderListing::reset()
 {
-    descriptor = -1;
+    descriptor.reset();
     openError = 0;
     listError = 0;
     files.clear();
@@ -43,13 +43,6 @@ void FolderListing::reset()
     cutShort = false;
     notEntered = false;
     serial = 0;
-}
-
-void FolderListing::closeDescriptor()
-{
-    if (descriptor >= 0)
-        ::close(descriptor);
-    descriptor = -1;
 }
 
 void FolderListing::trim(std::size_t keep)
@@ -74,35 +67,39 @@ void FolderReader::read(int parent, const char *name, bool withSizes, FolderList
 {
     listing.reset();
     bool crossedMount = false;
-    const int descriptor = openSubfolder(parent, name, crossedMount);
-    if (descriptor < 0) {
+    UniqueFd descriptor(openSubfolder(parent, name, crossedMount));
+    if (!descriptor.valid()) {
         listing.openError = errno;
         return;
     }
     if (crossedMount
-        && (onKernelFileSystem(descriptor) || (limits.sameFileSystem && onOtherFileSystem(descriptor, parent)))) {
-        ::close(descriptor);
+        && (onKernelFileSystem(descriptor.get())
+            || (limits.sameFileSystem && onOtherFileSystem(descriptor.get(), parent)))) {
         listing.notEntered = true;
         return;
     }
-    readOpen(descriptor, false, withSizes, listing, limits);
-    if (listing.cutShort)
-        listing.closeDescriptor();
+    readThrough(descriptor.get(), false, withSizes, listing, limits);
+    if (!listing.cutShort)
+        listing.descriptor = std::move(descriptor); // a listing cut short is of no use: closed with its scope
 }
 
 void FolderReader::readOpen(int descriptor, bool rewind, bool withSizes, FolderListing &listing,
                             const ReadLimits &limits)
 {
     listing.reset();
-    listing.descriptor = descriptor;
+    readThrough(descriptor, rewind, withSizes, listing, limits);
+}
+
+void FolderReader::readThrough(int directory, bool rewind, bool withSizes, FolderListing &listing,
+                               const ReadLimits &limits)
+{
     m_sleptForHelpers = 0;
-    m_reader.start(descriptor, rewind);
-    // Left open when cut short: the descriptor is still the caller's.
-    if (!list(listing, limits) || (withSizes && !querySizes(listing, limits)))
+    m_reader.start(directory, rewind);
+    if (!list(directory, listing, limits) || (withSizes && !querySizes(directory, listing, limits)))
         listing.cutShort = true;
 }
 
-bool FolderReader::list(FolderListing &listing, const ReadLimits &limits)
+bool FolderReader::list(int directory, FolderListing &listing, const ReadLimits &limits)
 {
     DirectoryEntry entry;
     std::size_t entries = 0;
@@ -114,7 +111,7 @@ bool FolderReader::list(FolderListing &listing, const ReadLimits &limits)
         } else if (entry.type == DT_DIR) {
             listing.subfolders.append(entry.name).push_back('\0');
         } else if (entry.type == DT_UNKNOWN) {
-            classifyUnknown(listing, entry.name.data());
+            classifyUnknown(directory, listing, entry.name.data());
             work += entriesPerPace / sizesPerPace; // a type query costs as much as a size query
         }
         // Counted as if every entry were a file with its size: the most it can take.
@@ -131,12 +128,12 @@ bool FolderReader::list(FolderListing &listing, const ReadLimits &limits)
     return true;
 }
 
-bool FolderReader::querySizes(FolderListing &listing, const ReadLimits &limits)
+bool FolderReader::querySizes(int directory, FolderListing &listing, const ReadLimits &limits)
 {
     listNames(listing.files, m_names);
     listing.sizesRead = true;
     if (m_names.size() >= limits.shareFrom) {
-        const bool complete = m_share->query(listing.descriptor, m_names, listing.sizes, limits.cancel, limits.pace);
+        const bool complete = m_share->query(directory, m_names, listing.sizes, limits.cancel, limits.pace);
         m_sleptForHelpers = m_share->sleptForHelpers();
         return complete;
     }
@@ -146,16 +143,16 @@ bool FolderReader::querySizes(FolderListing &listing, const ReadLimits &limits)
             return false;
         if (limits.pace && i % sizesPerPace == 0 && i > 0 && !limits.pace->keepGoing())
             return false;
-        listing.sizes[i] = queryFileSize(listing.descriptor, m_names[i]);
+        listing.sizes[i] = queryFileSize(directory, m_names[i]);
     }
     return true;
 }
 
-void FolderReader::classifyUnknown(FolderListing &listing, const char *name)
+void FolderReader::classifyUnknown(int directory, FolderListing &listing, const char *name)
 {
     // Only where the file system leaves the type open does the listing cost a type query.
     struct stat status {};
-    if (::fstatat(listing.descriptor, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
         return;
     if (S_ISREG(status.st_mode))
         listing.files.append(name).push_back('\0');

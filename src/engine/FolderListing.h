@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/UniqueFd.h"
 #include "engine/DirectoryReader.h"
 
 #include <atomic>
@@ -30,7 +31,7 @@ FileSize queryFileSize(int directory, const char *name);
 /// sizes of its files. Whoever holds it owns the descriptor.
 struct FolderListing
 {
-    int descriptor = -1;
+    UniqueFd descriptor;         ///< the folder's own, when the reader opened it
     int openError = 0;           ///< errno when the folder could not be opened
     int listError = 0;           ///< errno when its listing broke off
     std::string files;           ///< regular-file names, each ended by a NUL
@@ -41,10 +42,10 @@ struct FolderListing
     bool notEntered = false;     ///< a mount the walk does not enter (see ReadLimits): neither read nor held
     std::uint64_t serial = 0;    ///< names it as the parent of read-ahead work; set by whoever hands it over
 
-    /// Empties it for the next folder; the descriptor must have been taken or closed.
+    /// Empties it for the next folder, closing a descriptor that was not taken.
     void reset();
     /// Closes the descriptor, if it still holds one.
-    void closeDescriptor();
+    void closeDescriptor() { descriptor.reset(); }
     /// What its names and sizes take in memory.
     std::size_t bytes() const { return files.size() + subfolders.size() + sizes.size() * sizeof(FileSize); }
     /// Gives back memory beyond `keep` bytes of buffers; the listing must be empty.
@@ -99,7 +100,8 @@ public:
 
     /// Opens `name` below `parent` (no link followed) and reads it.
     void read(int parent, const char *name, bool withSizes, FolderListing &listing, const ReadLimits &limits = {});
-    /// Reads an already open folder, which stays the caller's to close; `rewind` for a descriptor that was read before.
+    /// Reads an already open folder, which stays the caller's: the listing
+    /// holds no descriptor. `rewind` for a descriptor that was read before.
     void readOpen(int descriptor, bool rewind, bool withSizes, FolderListing &listing,
                   const ReadLimits &limits = {});
 
@@ -109,9 +111,11 @@ public:
     FolderReader &operator=(const FolderReader &) = delete;
 
 private:
-    bool list(FolderListing &listing, const ReadLimits &limits);
-    bool querySizes(FolderListing &listing, const ReadLimits &limits);
-    void classifyUnknown(FolderListing &listing, const char *name);
+    /// Reads the folder open as `directory` into a listing already emptied.
+    void readThrough(int directory, bool rewind, bool withSizes, FolderListing &listing, const ReadLimits &limits);
+    bool list(int directory, FolderListing &listing, const ReadLimits &limits);
+    bool querySizes(int directory, FolderListing &listing, const ReadLimits &limits);
+    void classifyUnknown(int directory, FolderListing &listing, const char *name);
 
     DirectoryReader m_reader;
     std::vector<const char *> m_names;

@@ -370,7 +370,7 @@ void FolderPrefetcher::runJob(ReadAheadJob &job, Reader &reader, std::unique_loc
     job.state = ReadAheadJob::State::Ready;
     if (job.cancel.load(std::memory_order_relaxed)) {
         m_plan.remove(&job);
-    } else if (job.inPlan && job.listing.descriptor >= 0 && !job.listing.subfolders.empty()) {
+    } else if (job.inPlan && job.listing.descriptor.valid() && !job.listing.subfolders.empty()) {
         m_plan.rebuild(); // its sub-folders join the plan
         announceWork();
     }

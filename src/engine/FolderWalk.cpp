@@ -10,7 +10,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -49,13 +48,11 @@ QList<SkippedFolder> FolderWalk::run()
     m_path.assign(m_folder.path().constData(), static_cast<std::size_t>(m_folder.path().size()));
     m_frames.resize(1);
     Frame &top = m_frames[0];
-    top.descriptor = m_folder.descriptor();
     top.serial = m_prefetch.newSerial();
     top.pathLength = m_path.size();
     showProgress();
     // The top folder's descriptor belongs to the caller and may have been read before.
-    m_prefetch.readOpen(top.descriptor, true, sizesWanted(), m_listing, this);
-    m_listing.descriptor = -1;
+    m_prefetch.readOpen(directory(0), true, sizesWanted(), m_listing, this);
     if (m_stopped)
         return m_skipped;
     top.subfolders.swap(m_listing.subfolders);
@@ -126,7 +123,7 @@ bool FolderWalk::readSubfolder(const FolderKey &key, const std::string &name, QS
     if (!m_prefetch.take(key, m_listing, this)) {
         if (m_stopped || !reopen(parent, reason))
             return false;
-        m_prefetch.read(m_frames[parent].descriptor, name.c_str(), sizesWanted(), m_listing, this);
+        m_prefetch.read(directory(parent), name.c_str(), sizesWanted(), m_listing, this);
         m_listing.serial = m_prefetch.newSerial();
     }
     if (m_stopped || m_listing.notEntered) {
@@ -144,13 +141,12 @@ void FolderWalk::pushFrame(std::size_t depth)
     if (depth >= m_frames.size())
         m_frames.resize(depth + 1);
     Frame &frame = m_frames[depth];
-    frame.descriptor = m_listing.descriptor;
-    m_listing.descriptor = -1;
+    frame.descriptor = std::move(m_listing.descriptor);
     frame.serial = m_listing.serial;
     frame.pathLength = m_path.size();
     frame.subfolders.swap(m_listing.subfolders); // the buffers go round: no allocation per folder
     frame.nextSubfolder = 0;
-    if (frame.descriptor < 0)
+    if (!frame.descriptor.valid())
         return;
     ++m_openCount;
     if (depth < m_lowestOpen)
@@ -168,7 +164,7 @@ void FolderWalk::planAhead()
         const Frame &frame = m_frames[depth];
         if (frame.nextSubfolder >= frame.subfolders.size())
             continue; // nothing left to enter here
-        if (frame.descriptor < 0)
+        if (directory(depth) < 0)
             break; // far off: its descriptor was given up
         for (std::size_t at = frame.nextSubfolder; at < frame.subfolders.size() && planned < window;) {
             const char *name = frame.subfolders.c_str() + at;
@@ -177,7 +173,7 @@ void FolderWalk::planAhead()
                 m_plan.emplace_back();
             PlannedFolder &next = m_plan[planned++];
             next.key = {frame.serial, at};
-            next.parentDescriptor = frame.descriptor;
+            next.parentDescriptor = directory(depth);
             next.name.assign(name, length);
             at += length + 1;
         }
@@ -190,7 +186,7 @@ void FolderWalk::useListing(std::size_t depth)
     m_sizesDenied = false;
     if (m_listing.listError != 0)
         skip(m_path, QStringLiteral("cannot list it: %1").arg(reasonText(m_listing.listError)));
-    testFiles(m_frames[depth].descriptor);
+    testFiles(directory(depth));
 }
 
 void FolderWalk::testFiles(int directory)
@@ -235,10 +231,10 @@ void FolderWalk::testFile(int directory, const char *name, const FileSize *known
 
 bool FolderWalk::reopen(std::size_t depth, QString &reason)
 {
-    if (m_frames[depth].descriptor >= 0)
+    if (directory(depth) >= 0)
         return true;
     std::size_t ancestor = depth;
-    while (m_frames[ancestor].descriptor < 0)
+    while (directory(ancestor) < 0)
         --ancestor;   // the top-level frame is always open
     for (std::size_t level = ancestor + 1; level <= depth; ++level) {
         const std::size_t parentLength = m_frames[level - 1].pathLength;
@@ -252,20 +248,19 @@ bool FolderWalk::reopen(std::size_t depth, QString &reason)
 
 bool FolderWalk::reopenFrame(std::size_t depth, const char *name, QString &reason)
 {
-    const int descriptor = ::openat(m_frames[depth - 1].descriptor, name, FolderFlags);
-    if (descriptor < 0) {
+    UniqueFd descriptor(::openat(directory(depth - 1), name, FolderFlags));
+    if (!descriptor.valid()) {
         reason = cannotOpen(errno);
         return false;
     }
     Frame &frame = m_frames[depth];
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || frame.device != status.st_dev || frame.inode != status.st_ino) {
+    if (::fstat(descriptor.get(), &status) != 0 || frame.device != status.st_dev || frame.inode != status.st_ino) {
         // Reopened by name: it must still be the folder that was listed.
-        ::close(descriptor);
         reason = QStringLiteral("cannot open it: a folder above it was moved or replaced during the search");
         return false;
     }
-    frame.descriptor = descriptor;
+    frame.descriptor = std::move(descriptor);
     ++m_openCount;
     if (depth < m_lowestOpen)
         m_lowestOpen = depth;
@@ -276,11 +271,10 @@ bool FolderWalk::reopenFrame(std::size_t depth, const char *name, QString &reaso
 void FolderWalk::closeFrame(std::size_t depth)
 {
     Frame &frame = m_frames[depth];
-    if (depth == 0 || frame.descriptor < 0)
+    if (depth == 0 || !frame.descriptor.valid())
         return;
     m_prefetch.forgetParent(frame.serial, this);
-    ::close(frame.descriptor);
-    frame.descriptor = -1;
+    frame.descriptor.reset();
     --m_openCount;
 }
 
@@ -299,7 +293,7 @@ void FolderWalk::rememberIdentity(std::size_t depth)
     // Taken only from a descriptor about to be given up, to check its reopening.
     Frame &frame = m_frames[depth];
     struct stat status {};
-    if (frame.descriptor >= 0 && ::fstat(frame.descriptor, &status) == 0) {
+    if (frame.descriptor.valid() && ::fstat(frame.descriptor.get(), &status) == 0) {
         frame.device = status.st_dev;
         frame.inode = status.st_ino;
     }

@@ -45,7 +45,7 @@ public:
 private:
     struct Frame
     {
-        int descriptor = -1;
+        UniqueFd descriptor;          ///< none for the top folder, whose descriptor is the caller's
         std::uint64_t serial = 0;     ///< names this folder as a parent of read-ahead work
         dev_t device = 0;
         ino_t inode = 0;
@@ -54,6 +54,11 @@ private:
         std::size_t nextSubfolder = 0;
     };
 
+    /// The descriptor of the folder at `depth`, or -1 when it was given up.
+    int directory(std::size_t depth) const
+    {
+        return depth == 0 ? m_folder.descriptor() : m_frames[depth].descriptor.get();
+    }
     bool keepGoing() override;
     bool enterNextSubfolder();
     void descend(const FolderKey &key, const std::string &name);

@@ -7,34 +7,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <unistd.h>
 #include <utility>
 
-OpenedFolder::OpenedFolder(QByteArray path, int descriptor)
-    : m_path(std::move(path)), m_descriptor(descriptor)
+OpenedFolder::OpenedFolder(QByteArray path, UniqueFd descriptor)
+    : m_path(std::move(path)), m_descriptor(std::move(descriptor))
 {
-}
-
-OpenedFolder::OpenedFolder(OpenedFolder &&other) noexcept
-    : m_path(std::move(other.m_path)), m_descriptor(std::exchange(other.m_descriptor, -1))
-{
-}
-
-OpenedFolder &OpenedFolder::operator=(OpenedFolder &&other) noexcept
-{
-    if (this != &other) {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-        m_path = std::move(other.m_path);
-        m_descriptor = std::exchange(other.m_descriptor, -1);
-    }
-    return *this;
-}
-
-OpenedFolder::~OpenedFolder()
-{
-    if (m_descriptor >= 0)
-        ::close(m_descriptor);
 }
 
 OpenedFolder openFolder(const QByteArray &path)
@@ -50,5 +27,5 @@ OpenedFolder openFolder(const QByteArray &path)
         throw Failure(QStringLiteral("Cannot open the folder \"%1\": %2")
                           .arg(QFile::decodeName(normalized), QString::fromLocal8Bit(std::strerror(error))));
     }
-    return OpenedFolder(normalized, fd);
+    return OpenedFolder(normalized, UniqueFd(fd));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/UniqueFd.h"
+
 #include <QByteArray>
 
 /// A top-level folder opened for a search: its normalised path and a directory
@@ -7,21 +9,16 @@
 class OpenedFolder final
 {
 public:
-    OpenedFolder(QByteArray path, int descriptor);
-    OpenedFolder(OpenedFolder &&other) noexcept;
-    OpenedFolder &operator=(OpenedFolder &&other) noexcept;
-    OpenedFolder(const OpenedFolder &) = delete;
-    OpenedFolder &operator=(const OpenedFolder &) = delete;
-    ~OpenedFolder();
+    OpenedFolder(QByteArray path, UniqueFd descriptor);
 
     /// The folder's path bytes, as rows and progress text show it.
     const QByteArray &path() const { return m_path; }
     /// The open directory descriptor; owned by this object.
-    int descriptor() const { return m_descriptor; }
+    int descriptor() const { return m_descriptor.get(); }
 
 private:
     QByteArray m_path;
-    int m_descriptor = -1;
+    UniqueFd m_descriptor;
 };
 
 /// Opens a folder-list entry by its path bytes (a trailing "/" is dropped).

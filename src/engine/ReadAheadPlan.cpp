@@ -63,13 +63,13 @@ void ReadAheadPlan::place(const FolderKey &key, int parentDescriptor, std::strin
         job->inPlan = true;
         plan.push_back(std::move(*found));
     }
-    if (job->state != ReadAheadJob::State::Ready || job->listing.descriptor < 0)
+    if (job->state != ReadAheadJob::State::Ready || !job->listing.descriptor.valid())
         return;
     // Its sub-folders come right after it, in its own order.
     const std::string &names = job->listing.subfolders;
     for (std::size_t at = 0; at < names.size() && plan.size() < m_window;) {
         const std::size_t length = std::strlen(names.c_str() + at);
-        place({job->serial, at}, job->listing.descriptor, std::string_view(names.c_str() + at, length), plan);
+        place({job->serial, at}, job->listing.descriptor.get(), std::string_view(names.c_str() + at, length), plan);
         at += length + 1;
     }
 }
@@ -99,7 +99,7 @@ ReadAheadJob *ReadAheadPlan::firstPending(std::size_t bytes, std::size_t descrip
     for (const std::unique_ptr<ReadAheadJob> &job : m_jobs) {
         if (job->state == ReadAheadJob::State::Ready)
             heldBytes += job->listing.bytes();
-        if (job->state == ReadAheadJob::State::Running || job->listing.descriptor >= 0)
+        if (job->state == ReadAheadJob::State::Running || job->listing.descriptor.valid())
             ++heldDescriptors;
     }
     if (heldBytes >= bytes || heldDescriptors >= descriptors)

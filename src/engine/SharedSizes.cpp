@@ -1,5 +1,7 @@
 #include "engine/SharedSizes.h"
 
+#include "base/UniqueFd.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -70,13 +72,11 @@ bool SharedSizes::help(ReadPace *pace)
     const bool joined = m_open.load() && (from = take()) < m_names->size();
     if (joined) {
         // A descriptor of its own only when there is something to do with it.
-        const int own = ::openat(m_directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const int directory = own >= 0 ? own : m_directory;
+        const UniqueFd own(::openat(m_directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const int directory = own.valid() ? own.get() : m_directory;
         do
             queryChunk(directory, from, pace);
         while (!(pace && pace->stopped()) && (from = take()) < m_names->size());
-        if (own >= 0)
-            ::close(own);
     }
     m_helpers.fetch_sub(1);
     m_helpers.notify_all();

@@ -12,7 +12,7 @@ constexpr qsizetype BlockSize = 256 * 1024;
 }
 
 ResultFileWriter::ResultFileWriter(const ReportListModel &list, const QByteArray &path)
-    : m_list(list), m_path(QFile::decodeName(path)), m_file(path)
+    : m_list(list), m_file(path)
 {
 }
 
@@ -23,8 +23,8 @@ ResultFileWriter::ResultFileWriter(const ReportListModel &list, const QString &p
 
 void ResultFileWriter::open()
 {
-    if (!m_file.open())
-        throw Failure(QStringLiteral("Cannot open %1 for writing: %2").arg(m_path, m_file.errorString()));
+    if (const SystemError error = m_file.open())
+        throw Failure(describe(error));
     m_buffer.reserve(BlockSize + 4096);
 }
 
@@ -39,8 +39,8 @@ bool ResultFileWriter::writeAll(const std::function<void()> &yield)
         return false;
     RowWalk(m_list).forEachRow(yield, [this](qsizetype position) { writeRow(m_list.textView(position)); });
     writeBuffer();
-    if (!m_file.commit())
-        fail();
+    if (const SystemError error = m_file.commit())
+        fail(error);
     return true;
 }
 
@@ -54,14 +54,14 @@ void ResultFileWriter::writeRow(QByteArrayView bytes)
 
 void ResultFileWriter::writeBuffer()
 {
-    if (!m_file.write(m_buffer.constData(), m_buffer.size()))
-        fail();
+    if (const SystemError error = m_file.write(m_buffer.constData(), m_buffer.size()))
+        fail(error);
     m_buffer.clear();
 }
 
-void ResultFileWriter::fail()
+void ResultFileWriter::fail(const SystemError &error)
 {
-    QString description = QStringLiteral("Cannot write %1: %2").arg(m_path, m_file.errorString());
+    QString description = describe(error);
     // Whoever opens the file next should know that it is neither old nor new.
     if (m_file.rewritesInPlace())
         description += QStringLiteral(". It was written in place, so it may now hold part of the new list.");

@@ -35,10 +35,9 @@ public:
 private:
     void writeRow(QByteArrayView bytes);
     void writeBuffer();
-    [[noreturn]] void fail();
+    [[noreturn]] void fail(const SystemError &error);
 
     const ReportListModel &m_list;
-    QString m_path;
     FileSave m_file;
     QByteArray m_buffer;
 };

@@ -23,11 +23,11 @@ std::string_view viewOf(const QByteArray &bytes)
 OpenedFolder openBelow(const OpenedFolder &parent, const QByteArray &name, const QByteArray &path)
 {
     if (parent.descriptor() < 0)
-        return OpenedFolder(path, -1);
+        return OpenedFolder(path, UniqueFd());
     int fd = ::openat(parent.descriptor(), name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         fd = ::openat(parent.descriptor(), name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    return OpenedFolder(path, fd);
+    return OpenedFolder(path, UniqueFd(fd));
 }
 
 // Every entry of the folder whose name reads as the shown text, or nothing
@@ -66,7 +66,7 @@ std::optional<QByteArray> shownPathBytes(const QString &shown, ShownPathEnd end,
     }
     const QStringList names = shown.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QByteArray path("/");
-    OpenedFolder folder(path, ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    OpenedFolder folder(path, UniqueFd(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString &shownName = names.at(i);
         const bool last = i + 1 == names.size();

@@ -1,5 +1,6 @@
 #include "settings/IniFile.h"
 
+#include "base/UniqueFd.h"
 #include "base/UnnamedFile.h"
 
 #include <QThread>
@@ -45,27 +46,15 @@ int readFrom(int fd, QByteArray &bytes)
     return error ? error : S_ISREG(status.st_mode) && bytes.size() != status.st_size ? EIO : 0;
 }
 
-int closeKeepingError(int fd, int error)
-{
-    ::close(fd);
-    return error;
-}
-
 } // namespace
 
 int readIniFile(const QByteArray &path, QByteArray &bytes)
 {
     bytes.clear();
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid())
         return errno == ENOENT ? 0 : errno;
-    return closeKeepingError(fd, readFrom(fd, bytes));
-}
-
-IniFileLock::~IniFileLock()
-{
-    if (m_descriptor >= 0)
-        ::close(m_descriptor); // lets the lock go
+    return readFrom(fd.get(), bytes);
 }
 
 int IniFileLock::lockAndRead(QByteArray &bytes)
@@ -75,25 +64,24 @@ int IniFileLock::lockAndRead(QByteArray &bytes)
             return error;
         // The lock holds only while the path still names the locked file.
         struct stat locked {}, named {};
-        if (::fstat(m_descriptor, &locked) != 0)
+        if (::fstat(m_descriptor.get(), &locked) != 0)
             return errno;
         if (::stat(m_path.constData(), &named) != 0 && errno != ENOENT)
             return errno;
         if (named.st_dev == locked.st_dev && named.st_ino == locked.st_ino)
-            return readFrom(m_descriptor, bytes);
-        ::close(m_descriptor);
-        m_descriptor = -1;
+            return readFrom(m_descriptor.get(), bytes);
+        m_descriptor.reset();
     }
     return EWOULDBLOCK;
 }
 
 int IniFileLock::lockOpenFile()
 {
-    m_descriptor = ::open(m_path.constData(), O_RDONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (m_descriptor < 0)
+    m_descriptor.reset(::open(m_path.constData(), O_RDONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    if (!m_descriptor.valid())
         return errno;
     for (int attempt = 0; attempt < LockAttempts; ++attempt) {
-        if (::flock(m_descriptor, LOCK_EX | LOCK_NB) == 0)
+        if (::flock(m_descriptor.get(), LOCK_EX | LOCK_NB) == 0)
             return 0;
         if (errno == EOPNOTSUPP || errno == EINVAL || errno == ENOLCK)
             return 0; // no such locks here: as good as it gets
@@ -107,14 +95,14 @@ int IniFileLock::lockOpenFile()
 int keepDamagedCopy(const QByteArray &path, const QByteArray &bytes)
 {
     const qsizetype slash = path.lastIndexOf('/');
-    const int folder = ::open(slash < 0 ? "." : slash == 0 ? "/" : path.left(slash).constData(),
-                              O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
+    const UniqueFd folder(::open(slash < 0 ? "." : slash == 0 ? "/" : path.left(slash).constData(),
+                                 O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid())
         return errno;
     QByteArray hiddenName;
-    const int fd = createUnnamedFile(folder, S_IRUSR | S_IWUSR, ".dunmarrow-damaged-", hiddenName);
-    int error = fd < 0 ? errno : writeFully(fd, bytes.constData(), bytes.size());
-    if (error == 0 && ::fsync(fd) != 0)
+    UniqueFd fd(createUnnamedFile(folder.get(), S_IRUSR | S_IWUSR, ".dunmarrow-damaged-", hiddenName));
+    int error = !fd.valid() ? errno : writeFully(fd.get(), bytes.constData(), bytes.size());
+    if (error == 0 && ::fsync(fd.get()) != 0)
         error = errno;
     const QByteArray base = path.mid(slash + 1) + ".damaged";
     for (int number = 0; error == 0; ++number) {
@@ -122,15 +110,15 @@ int keepDamagedCopy(const QByteArray &path, const QByteArray &bytes)
             error = EEXIST;
             break;
         }
-        const int named = nameUnnamedFile(fd, folder, number ? base + '.' + QByteArray::number(number) : base);
+        const int named = nameUnnamedFile(fd.get(), folder.get(), number ? base + '.' + QByteArray::number(number) : base);
         if (named != EEXIST) {
             error = named;
             break;
         }
     }
-    if (fd >= 0 && ::close(fd) != 0 && error == 0)
-        error = errno;
+    if (const int closed = fd.close(); error == 0)
+        error = closed; // a lost write may show only here
     if (!hiddenName.isEmpty())
-        ::unlinkat(folder, hiddenName.constData(), 0);
-    return closeKeepingError(folder, error);
+        ::unlinkat(folder.get(), hiddenName.constData(), 0);
+    return error;
 }

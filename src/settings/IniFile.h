@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/UniqueFd.h"
+
 #include <QByteArray>
 
 /// Reads a settings file whole: 0, with its bytes (none for a file that does
@@ -16,7 +18,6 @@ class IniFileLock final
 {
 public:
     explicit IniFileLock(QByteArray path) : m_path(std::move(path)) {}
-    ~IniFileLock();
     IniFileLock(const IniFileLock &) = delete;
     IniFileLock &operator=(const IniFileLock &) = delete;
 
@@ -29,7 +30,7 @@ private:
     int lockOpenFile();
 
     QByteArray m_path;
-    int m_descriptor = -1;
+    UniqueFd m_descriptor; ///< closing it lets the lock go
 };
 
 /// Keeps bytes beside path as path.damaged (else .damaged.1, ...), never

@@ -12,17 +12,11 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <cstring>
 
 namespace {
 
 // The section keeps this name whatever the program comes to be called: users' files hold it.
 const QByteArray Section = QByteArrayLiteral("Dunmarrow");
-
-QString reason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 } // namespace
 
@@ -35,7 +29,7 @@ IniSettingsStore::IniSettingsStore(PlatformServices &services, const QString &fi
     // What cannot be read now is read as missing, so its defaults hold; the
     // file may still hold the user's values, so it is never written this run.
     if (const int error = readIniFile(QFile::encodeName(m_path), bytes)) {
-        m_unreadable = reason(error);
+        m_unreadable = systemReason(error);
         return;
     }
     const QHash<QByteArray, QByteArray> stored = IniLines(bytes).values(Section);
@@ -80,7 +74,7 @@ bool IniSettingsStore::save(QString &problem) const
     IniFileLock lock(path);
     QByteArray bytes;
     if (const int error = lock.lockAndRead(bytes)) {
-        problem = reason(error);
+        problem = systemReason(error);
         return false;
     }
     IniLines lines(bytes);
@@ -96,15 +90,15 @@ bool IniSettingsStore::save(QString &problem) const
         return true; // already there: start-up writes back every value it read
     if (lines.damaged())
         if (const int error = keepDamagedCopy(path, bytes)) {
-            problem = reason(error);
+            problem = systemReason(error);
             return false;
         }
     const QByteArray content = lines.bytes();
-    FileSave file(path);
-    if (file.open() && file.write(content.constData(), content.size()) && file.commit())
-        return true;
-    problem = file.errorString();
-    return false;
+    if (const SystemError error = saveFile(path, content)) {
+        problem = systemReason(error.code);
+        return false;
+    }
+    return true;
 }
 
 void IniSettingsStore::reportOnce(const QString &what, const QString &problem)

@@ -233,16 +233,21 @@ private slots:
     {
         QTest::addColumn<bool>("sourceThere");
         QTest::addColumn<bool>("folderThere");
-        QTest::newRow("source gone") << false << true;
-        QTest::newRow("folder gone") << true << false;
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("source gone") << false << true << QByteArray("file.txt");
+        QTest::newRow("folder gone") << true << false << QByteArray("file.txt");
+        // Names are put into the text as they are, never read as its placeholders.
+        QTest::newRow("source gone, name like a placeholder") << false << true << QByteArray("%1 %2.txt");
+        QTest::newRow("folder gone, name like a placeholder") << true << false << QByteArray("%2 %1.txt");
     }
 
     void failuresNameWhatIsAtFault()
     {
         QFETCH(bool, sourceThere);
         QFETCH(bool, folderThere);
-        const QByteArray source = dir("fault") + "/file.txt";
-        const QByteArray folder = folderThere ? dir("fault-to") : dir("fault") + "/no-such-folder";
+        QFETCH(QByteArray, name);
+        const QByteArray source = dir("fault") + "/" + name;
+        const QByteArray folder = folderThere ? dir("fault-to") : dir("fault") + "/no-such-folder-" + name;
         if (sourceThere)
             QVERIFY(writeFile(source, "stays"));
         QString reason;

@@ -26,10 +26,9 @@ constexpr const char *EndMarker = "/dunmarrow-operation-ends";
 
 bool save(const QByteArray &path, const QByteArray &content, QString &reason)
 {
-    FileSave file(path);
-    const bool done = file.open() && file.write(content.constData(), content.size()) && file.commit();
-    reason = file.errorString();
-    return done;
+    const SystemError error = saveFile(path, content);
+    reason = error ? systemReason(error.code) : QString();
+    return !error;
 }
 
 /// The settings are read before the first marker, as at start-up; only the
