@@ -63,7 +63,7 @@ MainWindow::MainWindow(PlatformServices &services, SettingsStore &settings)
 {
     services.setParentWindow(this); // dialogs open over this window and belong to it
     watchPointer();
-    nameControlsForScreenReaders(*this);
+    nameControlsForScreenReaders(controls());
     auto *returnKey = new ReturnPressesButton(this);
     for (QPushButton *button : buttons().all())
         button->installEventFilter(returnKey);
