@@ -37,8 +37,8 @@ struct MainWindow::Parts
               window.resultList().flush();
               progress.apply();
           }),
-          context{window, services, pump}, panel(window.criterion(), settings, services),
-          sizesTip(window.criterion(), panel), run(context, panel, progress), folders(context), results(context),
+          context{window, services, pump, window.m_pointer}, panel(window.criterion(), settings, services),
+          sizesTip(window.criterion(), panel), run(context, panel, progress), folders(context), results(context, window.resultList()),
           rowActions(context), exports(context), actions(context)
     {
     }

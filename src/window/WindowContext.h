@@ -7,6 +7,7 @@
 class EventPump;
 class MainWindow;
 class PlatformServices;
+class WindowPointer;
 
 /// What every button handler of the main window works with.
 struct WindowContext
@@ -14,6 +15,7 @@ struct WindowContext
     MainWindow &window;
     PlatformServices &services;
     EventPump &pump;
+    WindowPointer &pointer;
 };
 
 /// The fixed location text that a handler's failure reports name; it ends in a blank.
