@@ -39,7 +39,7 @@ struct MainWindow::Parts
           }),
           context{window, services, pump, window.m_pointer}, panel(window.criterion(), settings, services),
           sizesTip(window.criterion(), panel), run(context, panel, progress), folders(context, window.folderList(), *window.folderView()), results(context, window.resultList()),
-          rowActions(context), exports(context, window.resultList(), window), actions(context, window.resultList(), *window.resultView())
+          rowActions(services, window.resultList(), *window.resultView()), exports(context, window.resultList(), window), actions(context, window.resultList(), *window.resultView())
     {
     }
 
