@@ -38,7 +38,7 @@ struct MainWindow::Parts
               progress.apply();
           }),
           context{window, services, pump, window.m_pointer}, panel(window.criterion(), settings, services),
-          sizesTip(window.criterion(), panel), run(context, panel, progress), folders(context, window.folderList(), *window.folderView()), results(context, window.resultList()),
+          sizesTip(window.criterion(), panel), run(context, *window.startButton(), window.folderList(), window.resultList(), panel, progress), folders(context, window.folderList(), *window.folderView()), results(context, window.resultList()),
           rowActions(services, window.resultList(), *window.resultView()), exports(context, window.resultList(), window), actions(context, window.resultList(), *window.resultView())
     {
     }
