@@ -27,7 +27,8 @@
 #include <QRadioButton>
 #include <QTableView>
 
-/// Everything the window works with besides its controls, in the order it must be built.
+/// Everything the window works with besides its controls, in the order it must
+/// be built; each handler is handed the lists, views and buttons it acts on.
 struct MainWindow::Parts
 {
     Parts(MainWindow &window, PlatformServices &services, SettingsStore &settings)
@@ -37,9 +38,15 @@ struct MainWindow::Parts
               window.resultList().flush();
               progress.apply();
           }),
-          context{window, services, pump, window.m_pointer}, panel(window.criterion(), settings, services),
-          sizesTip(window.criterion(), panel), run(context, *window.startButton(), window.folderList(), window.resultList(), panel, progress), folders(context, window.folderList(), *window.folderView()), results(context, window.resultList()),
-          rowActions(services, window.resultList(), *window.resultView()), exports(context, window.resultList(), window), actions(context, window.resultList(), *window.resultView())
+          context{services, pump, window.m_pointer},
+          panel(window.criterion(), settings, services),
+          sizesTip(window.criterion(), panel),
+          run(context, *window.startButton(), window.folderList(), window.resultList(), panel, progress),
+          folders(context, window.folderList(), *window.folderView()),
+          results(context, window.resultList()),
+          rowActions(services, window.resultList(), *window.resultView()),
+          exports(context, window.resultList(), window),
+          actions(context, window.resultList(), *window.resultView())
     {
     }
 

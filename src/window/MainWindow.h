@@ -27,9 +27,6 @@ class MainWindow final : public QWidget
 {
     Q_OBJECT
 public:
-    /// Pointer values of the window, as the long actions set them.
-    enum Pointer { DefaultArrow = 0, Arrow = 1, Hourglass = 11, Custom = 99 };
-
     MainWindow(PlatformServices &services, SettingsStore &settings);
     ~MainWindow() override;
 
