@@ -9,6 +9,8 @@
 #    unqualified, a header beside it or one of tests/support, and the .moc
 #    the build makes of it;
 #  - each folder under src/ builds exactly one library or program;
+#  - in src/window only the main window's own files include window/MainWindow.h:
+#    the window assembles its handlers and hands each what it acts on;
 #  - no code line names a control by its layout name (PushButton17, Text2,
 #    Combo3, ...) or by a number (pushButton(17), text(2)): those names live on
 #    only in strings (object names, settings keys, report locations) and comments.
@@ -109,6 +111,13 @@ while IFS=: read -r file line header; do
   fi
 done < <(grep -rnE '^\s*#\s*include\s*[<"][^">]+[">]' --include='*.h' --include='*.cpp' "${folders[@]}" \
            | sed -E 's/^([^:]*:[0-9]+):\s*#\s*include\s*([<"])([^">]+).*$/\1:\2\3/')
+
+# The window hands each handler its lists, views and services; a handler that
+# took the whole window would tie the two back together.
+while IFS=: read -r file line _; do
+  case ${file##*/} in MainWindow.h | MainWindow.cpp | MainWindowLayout.h | MainWindowLayout.cpp) continue ;; esac
+  breach "$file:$line: includes window/MainWindow.h; a handler gets what it uses, not the window"
+done < <(grep -rnE '^\s*#\s*include\s*[<"]window/MainWindow\.h[">]' src/window || true)
 
 # Project libraries, by the folder that defines them.
 declare -A libraryFloor

@@ -1,7 +1,7 @@
 #include "window/AccessibleNames.h"
 
 #include "results/ReportListModel.h"
-#include "window/MainWindow.h"
+#include "window/MainWindowLayout.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -33,12 +33,12 @@ QString boundName(Bound bound)
 
 } // namespace
 
-void nameControlsForScreenReaders(MainWindow &window)
+void nameControlsForScreenReaders(const MainWindowControls &controls)
 {
-    window.folderView()->setAccessibleName(window.folderList().headerText(1));
-    window.resultView()->setAccessibleName(window.resultList().headerText(1));
-    window.criterionFrame()->setAccessibleName(window.criterionFrame()->title());
-    const CriterionControls &panel = window.criterion();
+    controls.folderView->setAccessibleName(controls.folderList->headerText(1));
+    controls.resultView->setAccessibleName(controls.resultList->headerText(1));
+    const CriterionControls &panel = controls.criterion;
+    panel.frame->setAccessibleName(panel.frame->title());
     for (SizeMode mode : panelModes)
         panel.option(mode)->setAccessibleName(optionName(panel, mode));
     for (Bound bound : allBounds) {

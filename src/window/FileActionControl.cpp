@@ -7,21 +7,21 @@
 #include "base/PlatformServices.h"
 #include "results/ReportListModel.h"
 #include "window/EventPump.h"
-#include "window/MainWindow.h"
 #include "window/WindowContext.h"
+#include "window/WindowPointer.h"
 
 #include <QFile>
 #include <QTableView>
 
-FileActionControl::FileActionControl(WindowContext &context)
-    : m_context(context)
+FileActionControl::FileActionControl(WindowContext &context, ReportListModel &results, QTableView &resultView)
+    : m_context(context), m_results(results), m_resultView(resultView)
 {
 }
 
 void FileActionControl::redrawResults()
 {
-    m_context.window.resultList().flush();
-    m_context.window.resultView()->viewport()->update();
+    m_results.flush();
+    m_resultView.viewport()->update();
 }
 
 void FileActionControl::trashClicked()
@@ -32,7 +32,7 @@ void FileActionControl::trashClicked()
     // trash calls and the removal of the rows whose file went are one action:
     // it asks before anything moves and never deletes for good.
     trap.step(122, [&] {
-        sendCheckedToTrash(m_context.window.resultList(), m_context.services, [&] { m_context.pump.yield(); });
+        sendCheckedToTrash(m_results, m_context.services, [&] { m_context.pump.yield(); });
     });
     trap.step(128, [&] { redrawResults(); });
 }
@@ -40,7 +40,6 @@ void FileActionControl::trashClicked()
 void FileActionControl::moveClicked()
 {
     FailureTrap trap(m_context.services, handlerLocation("PushButton8_Click"));
-    MainWindow &window = m_context.window;
     QByteArray folder;
     QString currentPath;
     trap.setFileLine([&] { return currentPath; });
@@ -49,14 +48,14 @@ void FileActionControl::moveClicked()
         return;
     QByteArray target;
     trap.step(110, [&] { target = folder; }); // joining adds the "/" where needed
-    trap.step(114, [&] { window.setMousePointer(MainWindow::Hourglass); });
+    trap.step(114, [&] { m_context.pointer.set(WindowPointer::Hourglass); });
     const auto onFailure = [&](const PathFailure &failure) {
         currentPath = QFile::decodeName(failure.path);
         trap.step(126, [&] { throw Failure(failure.reason); });
     };
     trap.step(118, [&] {
-        moveCheckedToFolder(window.resultList(), target, [&] { m_context.pump.yield(); }, onFailure);
+        moveCheckedToFolder(m_results, target, [&] { m_context.pump.yield(); }, onFailure);
     });
     trap.step(142, [&] { redrawResults(); });
-    trap.step(144, [&] { window.setMousePointer(MainWindow::DefaultArrow); });
+    trap.step(144, [&] { m_context.pointer.set(WindowPointer::DefaultArrow); });
 }

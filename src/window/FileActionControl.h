@@ -1,5 +1,7 @@
 #pragma once
 
+class QTableView;
+class ReportListModel;
 struct WindowContext;
 
 /// The buttons that act on the files of the checked result rows: send them to
@@ -8,7 +10,7 @@ struct WindowContext;
 class FileActionControl final
 {
 public:
-    explicit FileActionControl(WindowContext &context);
+    FileActionControl(WindowContext &context, ReportListModel &results, QTableView &resultView);
 
     /// "Send Checked To Recycle Bin".
     void trashClicked();
@@ -19,4 +21,6 @@ private:
     void redrawResults();
 
     WindowContext &m_context;
+    ReportListModel &m_results;
+    QTableView &m_resultView;
 };

@@ -5,8 +5,8 @@
 #include "engine/FolderPath.h"
 #include "results/FileUrl.h"
 #include "results/ReportListModel.h"
-#include "window/MainWindow.h"
 #include "window/WindowContext.h"
+#include "window/WindowPointer.h"
 
 #include <QEvent>
 #include <QItemSelectionModel>
@@ -49,27 +49,26 @@ bool chooseHarmlessAction(QDropEvent *drop)
 }
 } // namespace
 
-FolderListControl::FolderListControl(WindowContext &context, QObject *parent)
-    : QObject(parent), m_context(context)
+FolderListControl::FolderListControl(WindowContext &context, ReportListModel &folders, QTableView &view,
+                                     QObject *parent)
+    : QObject(parent), m_context(context), m_folders(folders), m_view(view)
 {
-    QTableView *view = m_context.window.folderView();
-    view->installEventFilter(this);
-    view->viewport()->installEventFilter(this);
-    view->viewport()->setAcceptDrops(true);
+    m_view.installEventFilter(this);
+    m_view.viewport()->installEventFilter(this);
+    m_view.viewport()->setAcceptDrops(true);
 }
 
 bool FolderListControl::eventFilter(QObject *watched, QEvent *event)
 {
-    QTableView *view = m_context.window.folderView();
-    if (watched == view && event->type() == QEvent::KeyPress) {
+    if (watched == &m_view && event->type() == QEvent::KeyPress) {
         if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
             folderListKeyDown(deleteKeyCode);
             return true;
         }
-    } else if (watched == view->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    } else if (watched == m_view.viewport() && event->type() == QEvent::MouseButtonDblClick) {
         folderListDoubleClicked();
         return true;
-    } else if (watched == view->viewport()) {
+    } else if (watched == m_view.viewport()) {
         if (takeDrop(event))
             return true;
     }
@@ -79,14 +78,13 @@ bool FolderListControl::eventFilter(QObject *watched, QEvent *event)
 void FolderListControl::addFolderClicked()
 {
     FailureTrap trap(m_context.services, handlerLocation("PushButton3_Click"));
-    MainWindow &window = m_context.window;
     QByteArray folder;
     trap.step(100, [&] { folder = m_context.services.browseForFolder(QStringLiteral("Please select folder:")); });
     if (trap.leaveIf(102, [&] { return folder.isEmpty(); }))
         return;
-    trap.step(104, [&] { window.setMousePointer(MainWindow::Hourglass); });
+    trap.step(104, [&] { m_context.pointer.set(WindowPointer::Hourglass); });
     trap.step(106, [&] { addFolders({folder}); });
-    trap.step(108, [&] { window.setMousePointer(MainWindow::DefaultArrow); });
+    trap.step(108, [&] { m_context.pointer.set(WindowPointer::DefaultArrow); });
 }
 
 void FolderListControl::folderListKeyDown(int keyCode)
@@ -102,10 +100,9 @@ void FolderListControl::folderListDoubleClicked()
 
 void FolderListControl::addFolders(const QList<QByteArray> &paths)
 {
-    ReportListModel &list = m_context.window.folderList();
     for (const QByteArray &path : paths)
-        list.appendRow(normalizeFolderPath(path));
-    list.flush();
+        m_folders.appendRow(normalizeFolderPath(path));
+    m_folders.flush();
 }
 
 // Dragging over the list and dropping on it: taken when local folders come,
@@ -130,11 +127,11 @@ bool FolderListControl::takeDrop(QEvent *event)
 // Silent by design: with no selected row there is nothing to remove and nothing to say.
 void FolderListControl::removeSelectedRow()
 {
-    const QModelIndexList rows = m_context.window.folderView()->selectionModel()->selectedRows();
+    const QModelIndexList rows = m_view.selectionModel()->selectedRows();
     if (rows.isEmpty())
         return;
     try {
-        m_context.window.folderList().removeAt(rows.first().row() + 1);
+        m_folders.removeAt(rows.first().row() + 1);
     } catch (const std::exception &) {
     }
 }

@@ -5,6 +5,8 @@
 #include <QObject>
 
 class QDropEvent;
+class QTableView;
+class ReportListModel;
 struct WindowContext;
 
 /// The folder list's handlers: "Add Folder to Search" through the folder
@@ -15,7 +17,8 @@ class FolderListControl final : public QObject
     Q_OBJECT
 public:
     /// Watches the folder list's keys, double-clicks and drops.
-    explicit FolderListControl(WindowContext &context, QObject *parent = nullptr);
+    FolderListControl(WindowContext &context, ReportListModel &folders, QTableView &view,
+                      QObject *parent = nullptr);
 
     /// The click handler of "Add Folder to Search".
     void addFolderClicked();
@@ -34,4 +37,6 @@ private:
     bool takeDrop(QEvent *event);
 
     WindowContext &m_context;
+    ReportListModel &m_folders;
+    QTableView &m_view;
 };

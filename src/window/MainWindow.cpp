@@ -27,7 +27,8 @@
 #include <QRadioButton>
 #include <QTableView>
 
-/// Everything the window works with besides its controls, in the order it must be built.
+/// Everything the window works with besides its controls, in the order it must
+/// be built; each handler is handed the lists, views and buttons it acts on.
 struct MainWindow::Parts
 {
     Parts(MainWindow &window, PlatformServices &services, SettingsStore &settings)
@@ -37,9 +38,15 @@ struct MainWindow::Parts
               window.resultList().flush();
               progress.apply();
           }),
-          context{window, services, pump}, panel(window.criterion(), settings, services),
-          sizesTip(window.criterion(), panel), run(context, panel, progress), folders(context), results(context),
-          rowActions(context), exports(context), actions(context)
+          context{services, pump, window.m_pointer},
+          panel(window.criterion(), settings, services),
+          sizesTip(window.criterion(), panel),
+          run(context, *window.startButton(), window.folderList(), window.resultList(), panel, progress),
+          folders(context, window.folderList(), *window.folderView()),
+          results(context, window.resultList()),
+          rowActions(services, window.resultList(), *window.resultView()),
+          exports(context, window.resultList(), window),
+          actions(context, window.resultList(), *window.resultView())
     {
     }
 
@@ -59,11 +66,11 @@ struct MainWindow::Parts
 };
 
 MainWindow::MainWindow(PlatformServices &services, SettingsStore &settings)
-    : m_services(services), m_layout(*this)
+    : m_layout(*this), m_pointer(*this, services)
 {
     services.setParentWindow(this); // dialogs open over this window and belong to it
     watchPointer();
-    nameControlsForScreenReaders(*this);
+    nameControlsForScreenReaders(controls());
     auto *returnKey = new ReturnPressesButton(this);
     for (QPushButton *button : buttons().all())
         button->installEventFilter(returnKey);
@@ -135,44 +142,20 @@ void MainWindow::restorePanel()
     p.panel.restore(saved);
 }
 
-void MainWindow::setMousePointer(int value)
-{
-    if (value == m_mousePointer)
-        return;
-    m_mousePointer = value;
-    m_services.setPointer(this, cursorFor(value));
-}
-
-void MainWindow::setMouseIcon(const QCursor &cursor)
-{
-    m_mouseIcon = cursor;
-    if (m_mousePointer == Custom)
-        m_services.setPointer(this, cursorFor(m_mousePointer));
-}
-
-QCursor MainWindow::cursorFor(int value) const
-{
-    if (value == Hourglass)
-        return QCursor(Qt::WaitCursor);
-    if (value == Custom && m_mouseIcon)
-        return *m_mouseIcon;
-    return QCursor(Qt::ArrowCursor);
-}
-
 void MainWindow::watchPointer()
 {
-    m_pointerRule = new PointerRule(*this);
-    m_pointerRule->watch(this, PointerRule::Area::Background);
-    m_pointerRule->watch(criterionFrame(), PointerRule::Area::Background);
-    m_pointerRule->watch(folderView()->viewport(), PointerRule::Area::Background);
-    m_pointerRule->watch(resultView()->viewport(), PointerRule::Area::Background);
+    auto *rule = new PointerRule(m_pointer, this);
+    rule->watch(this, PointerRule::Area::Background);
+    rule->watch(criterionFrame(), PointerRule::Area::Background);
+    rule->watch(folderView()->viewport(), PointerRule::Area::Background);
+    rule->watch(resultView()->viewport(), PointerRule::Area::Background);
     for (QLineEdit *box : criterion().boxes)
-        m_pointerRule->watch(box, PointerRule::Area::Background);
+        rule->watch(box, PointerRule::Area::Background);
     for (QPushButton *button : buttons().all())
-        m_pointerRule->watch(button, button == startButton() ? PointerRule::Area::StartButton
-                                                             : PointerRule::Area::Button);
+        rule->watch(button, button == startButton() ? PointerRule::Area::StartButton
+                                              : PointerRule::Area::Button);
     for (QRadioButton *o : criterion().options)
-        m_pointerRule->shield(o);
+        rule->shield(o);
     for (QComboBox *c : criterion().units)
-        m_pointerRule->shield(c);
+        rule->shield(c);
 }

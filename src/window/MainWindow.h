@@ -1,6 +1,7 @@
 #pragma once
 
 #include "window/MainWindowLayout.h"
+#include "window/WindowPointer.h"
 
 #include <QByteArray>
 #include <QCursor>
@@ -8,12 +9,10 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
-#include <optional>
 
 class CriterionPanel;
 class EventPump;
 class PlatformServices;
-class PointerRule;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
@@ -28,9 +27,6 @@ class MainWindow final : public QWidget
 {
     Q_OBJECT
 public:
-    /// Pointer values of the window, as the long actions set them.
-    enum Pointer { DefaultArrow = 0, Arrow = 1, Hourglass = 11, Custom = 99 };
-
     MainWindow(PlatformServices &services, SettingsStore &settings);
     ~MainWindow() override;
 
@@ -81,11 +77,11 @@ public:
     QPushButton *moveButton() const { return buttons().move; }
 
     /// The window's pointer value: 0, 1, 11 or 99.
-    int mousePointer() const { return m_mousePointer; }
+    int mousePointer() const { return m_pointer.value(); }
     /// Sets the pointer value and shows its shape when the value changes.
-    void setMousePointer(int value);
+    void setMousePointer(int value) { m_pointer.set(value); }
     /// The hand shown for the value 99; without one, 99 shows the arrow.
-    void setMouseIcon(const QCursor &cursor);
+    void setMouseIcon(const QCursor &cursor) { m_pointer.setIcon(cursor); }
 
     /// The criterion panel's logic: keeps the boxes and the settings in step.
     CriterionPanel &criterionPanel();
@@ -100,15 +96,11 @@ public:
 private:
     const MainWindowControls &controls() const { return m_layout.controls(); }
     void watchPointer();
-    QCursor cursorFor(int value) const;
     void connectButtons();
     void restorePanel();
 
-    PlatformServices &m_services;
     MainWindowLayout m_layout;
-    PointerRule *m_pointerRule = nullptr;
-    int m_mousePointer = DefaultArrow;
-    std::optional<QCursor> m_mouseIcon;
+    WindowPointer m_pointer;
 
     struct Parts;
     std::unique_ptr<Parts> m_parts;

@@ -1,12 +1,12 @@
 #include "window/PointerRule.h"
 
-#include "window/MainWindow.h"
+#include "window/WindowPointer.h"
 
 #include <QEvent>
 #include <QWidget>
 
-PointerRule::PointerRule(MainWindow &window)
-    : QObject(&window), m_window(window)
+PointerRule::PointerRule(WindowPointer &pointer, QObject *parent)
+    : QObject(parent), m_pointer(pointer)
 {
 }
 
@@ -14,11 +14,11 @@ int PointerRule::next(Area area, int current)
 {
     switch (area) {
     case Area::Background:
-        return current == MainWindow::Hourglass ? current : MainWindow::DefaultArrow;
+        return current == WindowPointer::Hourglass ? current : WindowPointer::DefaultArrow;
     case Area::Button:
-        return current == MainWindow::Hourglass ? current : MainWindow::Custom;
+        return current == WindowPointer::Hourglass ? current : WindowPointer::Custom;
     case Area::StartButton:
-        return MainWindow::Custom;
+        return WindowPointer::Custom;
     }
     return current;
 }
@@ -43,7 +43,7 @@ bool PointerRule::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseMove) {
         const auto found = m_areas.constFind(watched);
         if (found != m_areas.constEnd())
-            m_window.setMousePointer(next(found.value(), m_window.mousePointer()));
+            m_pointer.set(next(found.value(), m_pointer.value()));
     }
     return QObject::eventFilter(watched, event);
 }

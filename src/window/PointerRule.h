@@ -3,8 +3,8 @@
 #include <QHash>
 #include <QObject>
 
-class MainWindow;
 class QWidget;
+class WindowPointer;
 
 /// The window's pointer rule: as the pointer moves over the background, the
 /// frame, the lists and the bound boxes it shows the arrow, over the buttons
@@ -16,8 +16,8 @@ public:
     /// What a watched widget is to the rule.
     enum class Area { Background, Button, StartButton };
 
-    /// The rule belongs to the window and lives as its child.
-    explicit PointerRule(MainWindow &window);
+    /// The rule sets the window's pointer value; it lives as a child of parent.
+    PointerRule(WindowPointer &pointer, QObject *parent);
 
     /// The pointer value after a move over an area, given the value before it.
     static int next(Area area, int current);
@@ -32,6 +32,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    MainWindow &m_window;
+    WindowPointer &m_pointer;
     QHash<QObject *, Area> m_areas;
 };

@@ -8,8 +8,8 @@
 #include "window/CloseEndsProgram.h"
 #include "window/EventPump.h"
 #include "window/FileExists.h"
-#include "window/MainWindow.h"
 #include "window/WindowContext.h"
+#include "window/WindowPointer.h"
 
 #include <QFile>
 #include <optional>
@@ -26,8 +26,8 @@ struct SaveDialogSettings
 
 } // namespace
 
-ResultExportControl::ResultExportControl(WindowContext &context)
-    : m_context(context)
+ResultExportControl::ResultExportControl(WindowContext &context, ReportListModel &results, QWidget &window)
+    : m_context(context), m_results(results), m_window(window)
 {
 }
 
@@ -35,7 +35,6 @@ void ResultExportControl::saveClicked()
 {
     FailureTrap trap(m_context.services, handlerLocation("PushButton2_Click"));
     PlatformServices &services = m_context.services;
-    MainWindow &window = m_context.window;
     SaveDialogSettings dialog;
     QByteArray path;
     int answer = 0;
@@ -59,13 +58,13 @@ void ResultExportControl::saveClicked()
         return;
     // A close now would end the program between two rows and could leave a
     // file written in place half new, half old: it waits for the save's end.
-    const CloseEndsProgram::Wait closeWaits(window);
-    trap.step(128, [&] { window.setMousePointer(MainWindow::Hourglass); });
+    const CloseEndsProgram::Wait closeWaits(m_window);
+    trap.step(128, [&] { m_context.pointer.set(WindowPointer::Hourglass); });
     // An ordinary file is written beside its name and put in place only when
     // every row is written, so a failure never leaves a half-written or emptied
     // file; a file that cannot be opened gets one report, not one per row.
     std::optional<ResultFileWriter> writer;
-    trap.step(130, [&] { writer.emplace(window.resultList(), path); });
+    trap.step(130, [&] { writer.emplace(m_results, path); });
     const bool opened = writer && trap.step(132, [&] { writer->open(); });
     bool written = false;
     if (opened)
@@ -73,7 +72,7 @@ void ResultExportControl::saveClicked()
     trap.step(142, [&] { writer.reset(); });
     if (written)
         trap.step(144, [&] { services.messageBox(QStringLiteral("Done."), PlatformServices::OkOnly, applicationTitle); });
-    trap.step(146, [&] { window.setMousePointer(MainWindow::DefaultArrow); });
+    trap.step(146, [&] { m_context.pointer.set(WindowPointer::DefaultArrow); });
 }
 
 void ResultExportControl::copyClicked()
@@ -81,7 +80,7 @@ void ResultExportControl::copyClicked()
     FailureTrap trap(m_context.services, handlerLocation("PushButton4_Click"));
     PlatformServices &services = m_context.services;
     const bool copied = trap.step(106, [&] {
-        const std::optional<QString> text = CopyListText(m_context.window.resultList(), [&] { m_context.pump.yield(); });
+        const std::optional<QString> text = CopyListText(m_results, [&] { m_context.pump.yield(); });
         if (!text)
             return; // an empty list leaves the clipboard as it was
         services.clearClipboard();

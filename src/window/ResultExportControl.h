@@ -1,5 +1,7 @@
 #pragma once
 
+class QWidget;
+class ReportListModel;
 struct WindowContext;
 
 /// The buttons that take the result list elsewhere: a text file of every path,
@@ -7,7 +9,8 @@ struct WindowContext;
 class ResultExportControl final
 {
 public:
-    explicit ResultExportControl(WindowContext &context);
+    /// A save holds off a close of window until it ends.
+    ResultExportControl(WindowContext &context, ReportListModel &results, QWidget &window);
 
     /// "Save Results As Text File".
     void saveClicked();
@@ -16,4 +19,6 @@ public:
 
 private:
     WindowContext &m_context;
+    ReportListModel &m_results;
+    QWidget &m_window;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+class ReportListModel;
+class QString;
 struct WindowContext;
 
 /// The buttons that prune the result list: clear it, or remove every row whose
@@ -8,7 +10,7 @@ struct WindowContext;
 class ResultListControl final
 {
 public:
-    explicit ResultListControl(WindowContext &context);
+    ResultListControl(WindowContext &context, ReportListModel &results);
 
     /// "Clear Results".
     void clearClicked();
@@ -18,8 +20,9 @@ public:
     void clearNotContainingClicked();
 
 private:
-    using Filter = void (*)(class ReportListModel &, const class QString &);
-    void filterRows(const char *handler, const class QString &prompt, Filter filter);
+    using Filter = void (*)(ReportListModel &, const QString &);
+    void filterRows(const char *handler, const QString &prompt, Filter filter);
 
     WindowContext &m_context;
+    ReportListModel &m_results;
 };

@@ -3,8 +3,6 @@
 #include "base/PlatformServices.h"
 #include "results/FileUrl.h"
 #include "results/ReportListModel.h"
-#include "window/MainWindow.h"
-#include "window/WindowContext.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -26,25 +24,24 @@ void open(PlatformServices &services, const QByteArray &path)
 }
 } // namespace
 
-ResultRowActions::ResultRowActions(WindowContext &context, QObject *parent)
-    : QObject(parent), m_context(context)
+ResultRowActions::ResultRowActions(PlatformServices &services, ReportListModel &results, QTableView &view,
+                                   QObject *parent)
+    : QObject(parent), m_services(services), m_results(results), m_view(view)
 {
-    QTableView *view = m_context.window.resultView();
-    view->installEventFilter(this);
-    view->viewport()->installEventFilter(this);
-    view->setDragEnabled(true);
-    view->setDragDropMode(QAbstractItemView::DragOnly);
-    view->setDefaultDropAction(Qt::CopyAction);
+    m_view.installEventFilter(this);
+    m_view.viewport()->installEventFilter(this);
+    m_view.setDragEnabled(true);
+    m_view.setDragDropMode(QAbstractItemView::DragOnly);
+    m_view.setDefaultDropAction(Qt::CopyAction);
 }
 
 bool ResultRowActions::eventFilter(QObject *watched, QEvent *event)
 {
-    QTableView *view = m_context.window.resultView();
-    if (watched == view)
+    if (watched == &m_view)
         return onViewKey(event);
-    if (watched == view->viewport() && event->type() == QEvent::ContextMenu) {
+    if (watched == m_view.viewport() && event->type() == QEvent::ContextMenu) {
         auto *menuEvent = static_cast<QContextMenuEvent *>(event);
-        const QModelIndex index = view->indexAt(menuEvent->pos());
+        const QModelIndex index = m_view.indexAt(menuEvent->pos());
         if (index.isValid())
             showMenu(index.row(), menuEvent->globalPos());
         return true;
@@ -80,14 +77,14 @@ bool ResultRowActions::onViewKey(QEvent *event)
 // selection comes out even; a current row outside the selection goes alone.
 void ResultRowActions::toggleCurrentRows()
 {
-    const QModelIndex current = m_context.window.resultView()->currentIndex();
+    const QModelIndex current = m_view.currentIndex();
     if (current.isValid())
-        checkSelectedOr(current.row(), !m_context.window.resultList().checked(current.row() + 1));
+        checkSelectedOr(current.row(), !m_results.checked(current.row() + 1));
 }
 
 void ResultRowActions::checkSelectedOr(int row, bool on)
 {
-    QItemSelectionModel *selection = m_context.window.resultView()->selectionModel();
+    QItemSelectionModel *selection = m_view.selectionModel();
     std::vector<ReportListModel::PositionRange> ranges;
     if (selection->isRowSelected(row)) {
         for (const QItemSelectionRange &range : selection->selection())
@@ -95,7 +92,7 @@ void ResultRowActions::checkSelectedOr(int row, bool on)
     } else {
         ranges.push_back({row + 1, row + 1});
     }
-    m_context.window.resultList().setChecked(std::move(ranges), on);
+    m_results.setChecked(std::move(ranges), on);
 }
 
 void ResultRowActions::showMenuForCurrentRow()
@@ -103,22 +100,21 @@ void ResultRowActions::showMenuForCurrentRow()
     // Some platforms send both the key and a context-menu request for it.
     if (QApplication::activePopupWidget())
         return;
-    QTableView *view = m_context.window.resultView();
-    const QModelIndex current = view->currentIndex();
+    const QModelIndex current = m_view.currentIndex();
     if (!current.isValid())
         return;
-    view->scrollTo(current);
-    showMenu(current.row(), view->viewport()->mapToGlobal(view->visualRect(current).bottomLeft()));
+    m_view.scrollTo(current);
+    showMenu(current.row(), m_view.viewport()->mapToGlobal(m_view.visualRect(current).bottomLeft()));
 }
 
 // The menu takes the row's path when it opens: what it acts on is what the
 // user pointed at, whatever the list does while the menu is up.
 void ResultRowActions::showMenu(int row, const QPoint &globalPos)
 {
-    const QByteArray path = m_context.window.resultList().textBytes(row + 1);
+    const QByteArray path = m_results.textBytes(row + 1);
     const QString copied = selectedPathsOr(row);
-    PlatformServices &services = m_context.services;
-    auto *menu = new QMenu(m_context.window.resultView());
+    PlatformServices &services = m_services;
+    auto *menu = new QMenu(&m_view);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(QStringLiteral("Open"), [&services, path] { open(services, path); });
     menu->addAction(QStringLiteral("Open Containing Folder"),
@@ -126,11 +122,11 @@ void ResultRowActions::showMenu(int row, const QPoint &globalPos)
     menu->addAction(QStringLiteral("Copy Path"), [&services, copied] { services.setClipboardText(copied); });
     menu->addSeparator();
     // The row goes by its identity: the list may change while the menu is up.
-    const std::uint64_t id = m_context.window.resultList().rowId(row + 1);
+    const std::uint64_t id = m_results.rowId(row + 1);
     for (const bool on : {true, false}) {
         menu->addAction(on ? QStringLiteral("Check Selected") : QStringLiteral("Uncheck Selected"), this,
                         [this, id, on] {
-                            if (const qsizetype position = m_context.window.resultList().positionOf(id))
+                            if (const qsizetype position = m_results.positionOf(id))
                                 checkSelectedOr(int(position - 1), on);
                         });
     }
@@ -140,8 +136,8 @@ void ResultRowActions::showMenu(int row, const QPoint &globalPos)
 // The selected rows' paths, one a line, when the row is among them; else the row's own path.
 QString ResultRowActions::selectedPathsOr(int row) const
 {
-    const ReportListModel &list = m_context.window.resultList();
-    const QModelIndexList selected = m_context.window.resultView()->selectionModel()->selectedRows();
+    const ReportListModel &list = m_results;
+    const QModelIndexList selected = m_view.selectionModel()->selectedRows();
     const bool rowSelected = std::any_of(selected.begin(), selected.end(),
                                          [row](const QModelIndex &index) { return index.row() == row; });
     if (!rowSelected)

@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QObject>
 
+class PlatformServices;
 class QPoint;
-struct WindowContext;
+class QTableView;
+class ReportListModel;
 
 /// What the user can do with a result row besides the buttons: its menu
 /// ("Open", "Open Containing Folder", "Copy Path", "Check Selected",
@@ -16,7 +18,8 @@ class ResultRowActions final : public QObject
 {
     Q_OBJECT
 public:
-    explicit ResultRowActions(WindowContext &context, QObject *parent = nullptr);
+    ResultRowActions(PlatformServices &services, ReportListModel &results, QTableView &view,
+                     QObject *parent = nullptr);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -29,5 +32,7 @@ private:
     void showMenu(int row, const QPoint &globalPos);
     QString selectedPathsOr(int row) const;
 
-    WindowContext &m_context;
+    PlatformServices &m_services;
+    ReportListModel &m_results;
+    QTableView &m_view;
 };

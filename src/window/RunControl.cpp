@@ -7,10 +7,10 @@
 #include "engine/SearchFolder.h"
 #include "results/ReportListModel.h"
 #include "window/EventPump.h"
-#include "window/MainWindow.h"
 #include "window/ProgressHeader.h"
 #include "window/SkippedFoldersNotice.h"
 #include "window/WindowContext.h"
+#include "window/WindowPointer.h"
 
 #include <QPushButton>
 #include <optional>
@@ -36,14 +36,11 @@ private:
 
 } // namespace
 
-RunControl::RunControl(WindowContext &context, CriterionSource &criteria, ProgressHeader &progress)
-    : m_context(context), m_criteria(criteria), m_progress(progress)
+RunControl::RunControl(WindowContext &context, QPushButton &startButton, ReportListModel &folders,
+                       ReportListModel &results, CriterionSource &criteria, ProgressHeader &progress)
+    : m_context(context), m_startButton(startButton), m_folders(folders), m_results(results), m_criteria(criteria),
+      m_progress(progress)
 {
-}
-
-QPushButton &RunControl::startButton() const
-{
-    return *m_context.window.startButton();
 }
 
 bool RunControl::yield()
@@ -53,7 +50,7 @@ bool RunControl::yield()
 
 void RunControl::searchEntry(const OpenedFolder &folder, bool includeSubfolders, QList<SkippedFolder> &skipped)
 {
-    ResultListSink sink(m_context.window.resultList());
+    ResultListSink sink(m_results);
     try {
         skipped += SearchFolder(folder, includeSubfolders, m_criteria, sink, m_progress, *this);
     } catch (const SearchFailure &failure) {
@@ -67,30 +64,28 @@ void RunControl::startClicked()
 {
     using Pass = FailureTrap::Pass;
     FailureTrap trap(m_context.services, handlerLocation("PushButton1_Click"));
-    ReportListModel &folders = m_context.window.folderList();
-    MainWindow &window = m_context.window;
 
     trap.step(100, [] {}); // the walker opens folders itself: no service to start
-    if (trap.test(102, [&] { return startButton().text() == stopCaption; })) {
-        trap.step(146, [&] { startButton().setText(m_savedStartCaption); });
+    if (trap.test(102, [&] { return m_startButton.text() == stopCaption; })) {
+        trap.step(146, [&] { m_startButton.setText(m_savedStartCaption); });
         trap.step(148, [&] { m_stopFlag = true; });
         return;
     }
-    trap.step(104, [&] { m_savedStartCaption = startButton().text(); });
-    trap.step(106, [&] { startButton().setText(stopCaption); });
+    trap.step(104, [&] { m_savedStartCaption = m_startButton.text(); });
+    trap.step(106, [&] { m_startButton.setText(stopCaption); });
     trap.step(108, [&] { m_stopFlag = false; });
-    trap.step(110, [&] { window.setMousePointer(MainWindow::Hourglass); });
+    trap.step(110, [&] { m_context.pointer.set(WindowPointer::Hourglass); });
     bool includeSubfolders = false;
     trap.step(112, [&] { includeSubfolders = true; });
-    if (trap.test(114, [&] { return folders.count() >= 1; })) {
+    if (trap.test(114, [&] { return m_folders.count() >= 1; })) {
         int i = 0;
         QList<SkippedFolder> skipped; // told once, at the end: a box would hold the walk up
-        trap.countedLoop(116, 128, i, 1, [&] { return static_cast<int>(folders.count()); }, [&] {
+        trap.countedLoop(116, 128, i, 1, [&] { return static_cast<int>(m_folders.count()); }, [&] {
             trap.step(118, [&] { m_context.pump.yield(); });
             if (trap.test(120, [&] { return m_stopFlag; }))
                 return Pass::Exit;
             QByteArray path;
-            if (!trap.step(122, [&] { path = folders.textBytes(i); }))
+            if (!trap.step(122, [&] { path = m_folders.textBytes(i); }))
                 return Pass::Continue; // an entry that cannot be taken is skipped
             std::optional<OpenedFolder> folder;
             if (!trap.step(124, [&] { folder.emplace(openFolder(path)); }))
@@ -103,12 +98,12 @@ void RunControl::startClicked()
         if (!skipped.isEmpty())
             trap.step(130, [&] { m_context.services.messageBox(skippedFoldersNotice(skipped), PlatformServices::Exclamation, applicationTitle); });
         trap.step(132, [&] { m_context.services.messageBox(QStringLiteral("Done."), PlatformServices::OkOnly, applicationTitle); });
-        trap.step(134, [&] { startButton().setText(m_savedStartCaption); });
+        trap.step(134, [&] { m_startButton.setText(m_savedStartCaption); });
         trap.step(136, [&] { m_stopFlag = true; });
     } else {
         trap.step(138, [&] { m_context.services.messageBox(QStringLiteral("No folders added."), PlatformServices::OkOnly, applicationTitle); });
-        trap.step(140, [&] { startButton().setText(m_savedStartCaption); });
+        trap.step(140, [&] { m_startButton.setText(m_savedStartCaption); });
         trap.step(142, [&] { m_stopFlag = true; });
     }
-    trap.step(144, [&] { window.setMousePointer(MainWindow::DefaultArrow); });
+    trap.step(144, [&] { m_context.pointer.set(WindowPointer::DefaultArrow); });
 }

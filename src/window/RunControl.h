@@ -9,6 +9,7 @@ struct WindowContext;
 class OpenedFolder;
 class ProgressHeader;
 class QPushButton;
+class ReportListModel;
 
 /// The Start/Stop button: a press while the caption reads "Stop" asks the
 /// running search to stop; any other press searches every folder-list entry
@@ -17,7 +18,9 @@ class QPushButton;
 class RunControl final : public YieldAndStop
 {
 public:
-    RunControl(WindowContext &context, CriterionSource &criteria, ProgressHeader &progress);
+    /// Searches the entries of folders into results, as criteria says.
+    RunControl(WindowContext &context, QPushButton &startButton, ReportListModel &folders, ReportListModel &results,
+               CriterionSource &criteria, ProgressHeader &progress);
 
     /// The click handler of the Start/Stop button.
     void startClicked();
@@ -30,11 +33,13 @@ public:
     bool stopRequested() const override { return m_stopFlag; }
 
 private:
-    QPushButton &startButton() const;
     /// Searches one entry, adding the folders it could not read to skipped.
     void searchEntry(const OpenedFolder &folder, bool includeSubfolders, QList<SkippedFolder> &skipped);
 
     WindowContext &m_context;
+    QPushButton &m_startButton;
+    ReportListModel &m_folders;
+    ReportListModel &m_results;
     CriterionSource &m_criteria;
     ProgressHeader &m_progress;
     bool m_stopFlag = false;

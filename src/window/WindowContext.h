@@ -5,15 +5,17 @@
 #include <QString>
 
 class EventPump;
-class MainWindow;
 class PlatformServices;
+class WindowPointer;
 
-/// What every button handler of the main window works with.
+/// What the button handlers of the main window share: the services, the pump
+/// that long actions yield through, and the window's pointer value. Each
+/// handler gets the lists, views and buttons it acts on by itself.
 struct WindowContext
 {
-    MainWindow &window;
     PlatformServices &services;
     EventPump &pump;
+    WindowPointer &pointer;
 };
 
 /// The fixed location text that a handler's failure reports name; it ends in a blank.
