@@ -1,7 +1,8 @@
 #pragma once
 
+#include "actions/MoveFailure.h"
+
 #include <QByteArray>
-#include <QString>
 #include <sys/stat.h>
 
 /// Both ends of one move: each folder opened once, so that every call acts on
@@ -15,6 +16,12 @@ struct MoveEnds
     QByteArray folder;  ///< the chosen folder's path
     QByteArray target;  ///< the path the file gets there
     struct stat checked{}; ///< the file as the move's checks found it
+
+    /// A failure of this move that needs no more than its file and folder.
+    MoveFailure failure(MoveFailure::Kind kind) const
+    {
+        return {.kind = kind, .source = source, .folder = folder};
+    }
 };
 
 /// Whether the name in the folder holds the file that was checked.
@@ -30,4 +37,4 @@ bool holdsCheckedFile(int folder, const QByteArray &name, const struct stat &che
 /// changed meanwhile, both stay and the failure says so; if it cannot be
 /// looked at or removed, the copy is taken back. On every other failure
 /// nothing is left in the folder and the source stays.
-bool crossDeviceMove(const MoveEnds &ends, QString *reason);
+MoveFailure crossDeviceMove(const MoveEnds &ends);

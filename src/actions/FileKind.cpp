@@ -4,9 +4,14 @@
 
 #include <sys/stat.h>
 
+bool isFileOrLink(mode_t mode)
+{
+    return S_ISREG(mode) || S_ISLNK(mode);
+}
+
 QString notAFileCause(mode_t mode)
 {
-    if (S_ISREG(mode) || S_ISLNK(mode))
+    if (isFileOrLink(mode))
         return {};
     if (S_ISDIR(mode))
         return QStringLiteral("it is a folder, not a file");

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "actions/MoveFailure.h"
+
 #include <QByteArray>
-#include <QString>
 
 /// The path a file gets in a folder: the folder, one "/" unless the folder
 /// already ends in one (as "/" does), and the source's name after its last "/".
@@ -15,6 +16,6 @@ QByteArray folderOf(const QByteArray &path);
 /// and without ever losing it: a rename on the same file system, else a checked
 /// copy put in place before the source is deleted. Anything else at the path
 /// (a folder, a device) stays. On failure the source stays, nothing is left
-/// behind in the folder, and *reason (when given) names the action, the path
-/// (the folder's, when the folder is at fault) and the cause.
-bool moveFileInto(const QByteArray &source, const QByteArray &folder, QString *reason);
+/// behind in the folder, and the failure returned says what happened (empty
+/// when the file moved; describe() in actions/MoveReasons.h words it).
+MoveFailure moveFileInto(const QByteArray &source, const QByteArray &folder);

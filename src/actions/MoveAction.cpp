@@ -2,6 +2,7 @@
 
 #include "actions/FileMover.h"
 #include "actions/GoneRows.h"
+#include "actions/MoveReasons.h"
 #include "results/ReportListModel.h"
 
 #include <QFile>
@@ -22,12 +23,12 @@ MoveOutcome moveCheckedToFolder(ReportListModel &list, const QByteArray &folder,
         if (position == 0 || !list.checked(position))
             continue;
         const QByteArray path = list.textBytes(position);
-        QString reason;
-        if (moveFileInto(path, folder, &reason)) {
+        const MoveFailure failure = moveFileInto(path, folder);
+        if (!failure) {
             ++outcome.moved;
             continue;
         }
-        outcome.failures.push_back({path, reason});
+        outcome.failures.push_back({path, describe(failure)});
         if (onFailure)
             onFailure(outcome.failures.back());
     }

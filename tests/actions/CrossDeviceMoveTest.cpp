@@ -1,6 +1,7 @@
 #include "ActionFixtures.h"
 #include "actions/FileMover.h"
 #include "actions/MoveHooks.h"
+#include "actions/MoveReasons.h"
 #include "base/UnnamedFile.h"
 #include "UnprivilegedProgram.h"
 
@@ -147,8 +148,9 @@ private slots:
             }
             ::close(fd);
         };
-        QString reason;
-        QVERIFY(!moveFileInto(path, m_to, &reason));
+        const MoveFailure failure = moveFileInto(path, m_to);
+        const QString reason = describe(failure);
+        QVERIFY(failure);
         const char *says = change == "remove" ? "moved or removed it meanwhile"
                            : copyStays        ? "changed while it was being moved"
                                               : "taken back";
@@ -187,8 +189,9 @@ private slots:
             && (::setxattr(path.constData(), "user.origin", "scan", 4, 0) != 0
                 || ::setxattr(path.constData(), "system.posix_acl_access", acl.constData(), acl.size(), 0) != 0))
             QSKIP("the temporary folder's file system takes no ACLs or user attributes");
-        QString reason;
-        QVERIFY2(moveFileInto(path, m_to, &reason), qPrintable(reason));
+        const MoveFailure failure = moveFileInto(path, m_to);
+        const QString reason = describe(failure);
+        QVERIFY2(!failure, qPrintable(reason));
         const QByteArray moved = m_to + "/file.bin";
         struct stat landed;
         QCOMPARE(::lstat(moved.constData(), &landed), 0);
@@ -317,8 +320,9 @@ private slots:
         QCOMPARE(::fstat(fd, &before), 0);
         ::close(fd);
 
-        QString reason;
-        QCOMPARE(moveFileInto(path, small, &reason), fits);
+        const MoveFailure failure = moveFileInto(path, small);
+        const QString reason = describe(failure);
+        QCOMPARE(!failure, fits);
         if (!fits) {
             const QString needed = QLocale().formattedDataSize(before.st_blocks * 512, 1,
                                                                QLocale::DataSizeTraditionalFormat);
@@ -395,8 +399,9 @@ private slots:
             if (fault == "fill" && ::statvfs(to.constData(), &fs) == 0)
                 writeFile(to + "/filler", QByteArray(qsizetype(fs.f_bavail * fs.f_frsize) - 100000, 'f'));
         };
-        QString reason;
-        const bool moved = moveFileInto(path, to, &reason);
+        const MoveFailure failure = moveFileInto(path, to);
+        const QString reason = describe(failure);
+        const bool moved = !failure;
         ::setrlimit(RLIMIT_FSIZE, &limit);
         QVERIFY(!moved);
         QVERIFY2(reason.contains(says), qPrintable(reason));
@@ -447,7 +452,7 @@ private slots:
                     for (;;)
                     ::pause();
             };
-            ::_exit(moveFileInto(path, m_to, nullptr) ? 0 : 1);
+            ::_exit(moveFileInto(path, m_to) ? 1 : 0);
         }
         ::close(ready[1]);
         char signal = 0;
@@ -478,8 +483,9 @@ static int moveHelper(const char *path, const char *folder, const QByteArray &st
         if (steps.contains("lock") || steps.contains("shut"))
             ::chmod(folderOf(source).constData(), steps.contains("shut") ? 0 : 0555);
     };
-    QString reason;
-    const bool moved = moveFileInto(source, QByteArray(folder), &reason);
+    const MoveFailure failure = moveFileInto(source, QByteArray(folder));
+    const QString reason = describe(failure);
+    const bool moved = !failure;
     std::printf("%s\n", qPrintable(reason));
     return moved ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "ActionFixtures.h"
 #include "actions/FileMover.h"
 #include "actions/MoveHooks.h"
+#include "actions/MoveReasons.h"
 #include "base/UnnamedFile.h"
 
 #include <QDir>
@@ -111,8 +112,9 @@ private slots:
 
         const QByteArray folder = acrossFileSystems ? QFile::encodeName(m_other->path()) : dir("moves-to");
         UnnamedFileTesting::noUnnamedFiles = noUnnamedFiles;
-        QString reason;
-        QVERIFY2(moveFileInto(source, folder, &reason), qPrintable(reason));
+        const MoveFailure failure = moveFileInto(source, folder);
+        const QString reason = describe(failure);
+        QVERIFY2(!failure, qPrintable(reason));
         const QByteArray target = folder + '/' + name;
         QVERIFY(!exists(source));
         struct stat landed; // before reading it, which moves its access time
@@ -162,8 +164,9 @@ private slots:
         if (!sourceIsTarget)
             QVERIFY(writeFile(source, "the mover's"));
         UnnamedFileTesting::noUnnamedFiles = noUnnamedFiles;
-        QString reason;
-        QVERIFY(!moveFileInto(source, folder, &reason));
+        const MoveFailure failure = moveFileInto(source, folder);
+        const QString reason = describe(failure);
+        QVERIFY(failure);
         QVERIFY2(reason.contains(QStringLiteral("already exists")), qPrintable(reason));
         QVERIFY(reason.contains(QFile::decodeName(folder)));
         QCOMPARE(readFile(target), QByteArray("already there"));
@@ -207,8 +210,9 @@ private slots:
                           swapped.constData());
         };
         ::mkdir((decoy + "/in").constData(), 0755);
-        QString reason;
-        const bool moved = moveFileInto(from + "/f", to, &reason);
+        const MoveFailure failure = moveFileInto(from + "/f", to);
+        const QString reason = describe(failure);
+        const bool moved = !failure;
         QCOMPARE(readFile(decoy + "/f"), QByteArray("decoy"));
         QVERIFY(namesIn(decoy + "/in").isEmpty());
         if (swap.endsWith("folder")) {
@@ -250,8 +254,9 @@ private slots:
         const QByteArray folder = folderThere ? dir("fault-to") : dir("fault") + "/no-such-folder-" + name;
         if (sourceThere)
             QVERIFY(writeFile(source, "stays"));
-        QString reason;
-        QVERIFY(!moveFileInto(source, folder, &reason));
+        const MoveFailure failure = moveFileInto(source, folder);
+        const QString reason = describe(failure);
+        QVERIFY(failure);
         const QString named = QFile::decodeName(sourceThere ? folder : source);
         QVERIFY2(reason.contains(named), qPrintable(reason));
         if (sourceThere) {
@@ -289,8 +294,9 @@ private slots:
             QCOMPARE(::mkfifo(source.constData(), 0644), 0);
         else
             QCOMPARE(::symlink("pointee", source.constData()), 0);
-        QString reason;
-        const bool moved = moveFileInto(source, folder, &reason);
+        const MoveFailure failure = moveFileInto(source, folder);
+        const QString reason = describe(failure);
+        const bool moved = !failure;
         QCOMPARE(moved, kind == "link");
         if (moved) {
             char value[64] = {};

@@ -11,6 +11,7 @@
 
 #include "FakePlatformServices.h"
 #include "actions/FileMover.h"
+#include "actions/MoveReasons.h"
 #include "base/FileSave.h"
 #include "settings/IniSettingsStore.h"
 
@@ -65,9 +66,9 @@ int main(int argc, char **argv)
     if (operation == "move" && argc == 4) {
         const QByteArray source = argv[2], folder = argv[3];
         ::access(BeginMarker, F_OK);
-        const bool done = moveFileInto(source, folder, &reason);
+        const MoveFailure failure = moveFileInto(source, folder);
         ::access(EndMarker, F_OK);
-        return report(done, reason);
+        return report(!failure, describe(failure));
     }
     if (operation == "save" && argc == 4) {
         const QByteArray path = argv[2], content = argv[3];
