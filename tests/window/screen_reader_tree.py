@@ -15,6 +15,7 @@ cannot start here.
 """
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -66,8 +67,9 @@ def walk(node, depth=0):
 
 
 def inner(program):
+    # A group of its own, so that the accessibility bus it starts ends with it.
     launcher = subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
     import pyatspi  # only on the private bus: it finds the accessibility bus when loaded
     xvfb, display = start_display()
     os.environ['DISPLAY'] = display
@@ -90,7 +92,8 @@ def inner(program):
         app.kill()
         app.wait()
         xvfb.kill()
-        launcher.kill()
+        os.killpg(launcher.pid, signal.SIGKILL)
+        launcher.wait()
         shutil.rmtree(home, ignore_errors=True)
 
 
