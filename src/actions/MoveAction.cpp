@@ -5,13 +5,6 @@
 #include "actions/MoveReasons.h"
 #include "results/ReportListModel.h"
 
-#include <QFile>
-
-QByteArray folderPathBytes(const QString &folder)
-{
-    return QFile::encodeName(folder);
-}
-
 MoveOutcome moveCheckedToFolder(ReportListModel &list, const QByteArray &folder,
                                 const RowYield &yield, const MoveFailureSink &onFailure)
 {

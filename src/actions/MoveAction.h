@@ -18,9 +18,6 @@ struct MoveOutcome
 /// Called once per file that could not be moved, while the walk runs.
 using MoveFailureSink = std::function<void(const PathFailure &)>;
 
-/// The folder the user picked, as the exact bytes of its path.
-QByteArray folderPathBytes(const QString &folder);
-
 /// Moves the file of every checked row into the folder, walking the rows as
 /// they stood when it started (by identity) with a yield per row. Afterwards a
 /// checked row leaves the list exactly when its file is no longer at its path.

@@ -60,7 +60,6 @@ int main(int argc, char **argv)
     IniSettingsStore settings(services);
     StyleSheetSkinLayer skin;
     MainWindow window(services, settings);
-    services.setParentWindow(&window);
     window.endProcessOnClose();
 
     StartEnvironment environment;
