@@ -282,8 +282,11 @@ void FolderPrefetcher::helpWanted(const SharedSizes &sizes)
     // and the walk if it waits for that folder.
     bool walkToo = false;
     {
-        const std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         m_helpCalls.fetch_add(1, std::memory_order_release);
+        // The first folder of a walk is read before anything is planned: its
+        // size queries are the first work the helpers get.
+        startHelpers(lock);
         if (m_sleepers == 0)
             return;
         walkToo = m_awaited && m_awaited->sizes == &sizes;
