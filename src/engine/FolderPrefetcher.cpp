@@ -51,7 +51,7 @@ int processors()
 FolderPrefetcher::FolderPrefetcher(bool sameFileSystem)
     : m_plan([this] { return newSerial(); }), m_gauge(processors()), m_sameFileSystem(sameFileSystem)
 {
-    m_walk.reader.share().onOpen([this] { helpWanted(m_walk.reader.share()); });
+    watch(m_walk);
 }
 
 FolderPrefetcher::~FolderPrefetcher()
@@ -115,7 +115,7 @@ void FolderPrefetcher::startHelpers(std::unique_lock<std::mutex> &)
     for (int index = m_started.load(); index < helpers(); ++index) {
         std::unique_ptr<Reader> &helper = m_helpers[std::size_t(index)];
         helper = std::make_unique<Reader>();
-        helper->reader.share().onOpen([this, &sizes = helper->reader.share()] { helpWanted(sizes); });
+        watch(*helper);
         try {
             helper->thread = std::thread([this, &me = *helper, index] { helperLoop(me, index); });
         } catch (const std::system_error &) {
@@ -210,13 +210,32 @@ void FolderPrefetcher::timed(Reader &reader, const std::function<void()> &read)
     if (!reader.probe.end(reader.reader.sleptForHelpers()))
         return;
     std::unique_lock lock(m_mutex);
-    record(reader, lock);
+    record(reader.probe, lock);
 }
 
-void FolderPrefetcher::record(Reader &reader, std::unique_lock<std::mutex> &lock)
+void FolderPrefetcher::watch(Reader &reader)
+{
+    SharedSizes &sizes = reader.reader.share();
+    sizes.onOpen([this, &sizes] { helpWanted(sizes); });
+    sizes.onPulse([this, &reader](bool starting) { pulse(reader, starting); });
+}
+
+void FolderPrefetcher::pulse(Reader &reader, bool starting)
+{
+    // The size queries of one large folder can be the whole walk: on a
+    // network share they wait, and more of them in flight pay off long
+    // before the folder is done.
+    if (!starting && reader.pulseProbe.end(0)) {
+        std::unique_lock lock(m_mutex);
+        record(reader.pulseProbe, lock);
+    }
+    reader.pulseProbe.begin(m_gauge);
+}
+
+void FolderPrefetcher::record(const ReadWaitGauge::Probe &probe, std::unique_lock<std::mutex> &lock)
 {
     const int before = helpers();
-    m_gauge.record(reader.probe.wall(), reader.probe.waited());
+    m_gauge.record(probe.wall(), probe.waited());
     if (helpers() <= before)
         return;
     // Reads began to wait: more of them in flight from now on.
@@ -369,7 +388,7 @@ void FolderPrefetcher::runJob(ReadAheadJob &job, Reader &reader, std::unique_loc
         read.closeDescriptor(); // nothing will be read through it: the walk need not hold it
     lock.lock();
     if (wasTimed)
-        record(reader, lock);
+        record(reader.probe, lock);
     job.state = ReadAheadJob::State::Ready;
     if (job.cancel.load(std::memory_order_relaxed)) {
         m_plan.remove(&job);

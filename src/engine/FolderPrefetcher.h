@@ -87,6 +87,7 @@ private:
     {
         FolderReader reader;
         ReadWaitGauge::Probe probe;
+        ReadWaitGauge::Probe pulseProbe; ///< times a large folder's size queries while they go on
         std::thread thread;
     };
 
@@ -97,7 +98,9 @@ private:
     void helperLoop(Reader &me, int index);
     void runJob(ReadAheadJob &job, Reader &reader, std::unique_lock<std::mutex> &lock, ReadPace *pace = nullptr);
     void timed(Reader &reader, const std::function<void()> &read);
-    void record(Reader &reader, std::unique_lock<std::mutex> &lock);
+    void record(const ReadWaitGauge::Probe &probe, std::unique_lock<std::mutex> &lock);
+    void watch(Reader &reader);
+    void pulse(Reader &reader, bool starting);
     void announceWork();
     void helpWanted(const SharedSizes &sizes);
     bool helpAny();

@@ -30,8 +30,16 @@ bool SharedSizes::query(int directory, const std::vector<const char *> &names, s
     m_open.store(true);
     if (m_onOpen)
         m_onOpen();
-    for (std::size_t from = take(); from < names.size(); from = take())
+    if (m_onPulse)
+        m_onPulse(true);
+    std::size_t sincePulse = 0;
+    for (std::size_t from = take(); from < names.size(); from = take()) {
         queryChunk(directory, from, pace);
+        if ((sincePulse += chunk) >= namesPerPulse && m_onPulse) {
+            sincePulse = 0;
+            m_onPulse(false);
+        }
+    }
     // Sequentially consistent with help(): either a helper sees the query
     // closed, or this sees it counted and waits for it.
     m_open.store(false);

@@ -18,6 +18,11 @@ class SharedSizes final
 public:
     /// Called when a query opens, so that sleeping helpers can be woken.
     void onOpen(std::function<void()> call) { m_onOpen = std::move(call); }
+    /// Called on the querying thread as its query starts (`true`), and again
+    /// after every `namesPerPulse` names it queried itself (`false`): a large
+    /// folder is timed while it is read, not only once it is done.
+    void onPulse(std::function<void(bool starting)> call) { m_onPulse = std::move(call); }
+    static constexpr std::size_t namesPerPulse = 256;
     /// Fills sizes[i] for names[i], relative to `directory`; false when `cancel`
     /// was set meanwhile, or `pace` said to stop, and some sizes were left out.
     bool query(int directory, const std::vector<const char *> &names, std::vector<FileSize> &sizes,
@@ -37,6 +42,7 @@ private:
     void awaitHelpers(ReadPace *pace);
 
     std::function<void()> m_onOpen;
+    std::function<void(bool)> m_onPulse;
     std::atomic<bool> m_open{false};
     std::atomic<int> m_helpers{0};
     std::atomic<std::size_t> m_next{0};
