@@ -8,7 +8,6 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <system_error>
 
 namespace {
 // A short spin saves a sleep and a wake-up when the other side acts at once
@@ -110,23 +109,6 @@ void FolderPrefetcher::plan(const std::vector<PlannedFolder> &folders, std::size
     announceWork();
 }
 
-void FolderPrefetcher::startHelpers(std::unique_lock<std::mutex> &)
-{
-    for (int index = m_started.load(); index < helpers(); ++index) {
-        std::unique_ptr<Reader> &helper = m_helpers[std::size_t(index)];
-        helper = std::make_unique<Reader>();
-        watch(*helper);
-        try {
-            helper->thread = std::thread([this, &me = *helper, index] { helperLoop(me, index); });
-        } catch (const std::system_error &) {
-            helper.reset();
-            m_threadLimit.store(index); // the walk and the helpers so far read every folder
-            return;
-        }
-        m_started.store(index + 1, std::memory_order_release);
-    }
-}
-
 bool FolderPrefetcher::take(const FolderKey &key, FolderListing &listing, ReadPace *pace)
 {
     std::unique_lock lock(m_mutex);
@@ -190,17 +172,58 @@ bool FolderPrefetcher::helperStalled(const ReadAheadJob &job, bool patient, Read
 
 void FolderPrefetcher::read(int parent, const char *name, bool withSizes, FolderListing &listing, ReadPace *pace)
 {
-    timed(m_walk, [&] {
-        m_walk.reader.read(parent, name, withSizes, listing, limits(nullptr, SIZE_MAX, pace));
-    });
+    const auto read = [&](FolderReader &reader, const ReadLimits &limits) {
+        reader.read(parent, name, withSizes, listing, limits);
+    };
+    if (!readByHelper(read, pace))
+        timed(m_walk, [&] { read(m_walk.reader, limits(nullptr, SIZE_MAX, pace)); });
 }
 
 void FolderPrefetcher::readOpen(int descriptor, bool rewind, bool withSizes, FolderListing &listing,
                                 ReadPace *pace)
 {
-    timed(m_walk, [&] {
-        m_walk.reader.readOpen(descriptor, rewind, withSizes, listing, limits(nullptr, SIZE_MAX, pace));
-    });
+    const auto read = [&](FolderReader &reader, const ReadLimits &limits) {
+        reader.readOpen(descriptor, rewind, withSizes, listing, limits);
+    };
+    if (!readByHelper(read, pace))
+        timed(m_walk, [&] { read(m_walk.reader, limits(nullptr, SIZE_MAX, pace)); });
+}
+
+bool FolderPrefetcher::readByHelper(const std::function<void(FolderReader &, const ReadLimits &)> &read,
+                                    ReadPace *pace)
+{
+    // Where reads wait, one system call can take seconds (a share that hands
+    // over a whole folder in its first listing call, a slow server), and the
+    // walk is the thread that answers the user: a helper makes the calls
+    // while the walk yields. Not where reads are processor time, which the
+    // handing over would only add to; before anything is measured, nobody knows.
+    std::unique_lock lock(m_mutex);
+    if (!pace || m_quit || (m_gauge.measured() && !m_gauge.waiting()))
+        return false;
+    startHelpers(lock);
+    Errand errand{read};
+    m_errand = &errand;
+    m_plans.fetch_add(1, std::memory_order_release);
+    m_work.notify_one();
+    const auto done = [&errand] { return errand.done.load(std::memory_order_acquire); };
+    while (!done()) {
+        if (!errand.taken && (helpers() == 0 || m_started.load() == 0)) {
+            m_errand = nullptr; // nobody left to take it
+            return false;
+        }
+        await(m_done, lock, [&] {
+            SharedSizes *sizes = errand.sizes.load(std::memory_order_acquire);
+            return sizes && !pace->stopped() && sizes->help(pace);
+        }, done, pacedWait);
+        if (!done()) {
+            lock.unlock();
+            if (!pace->keepGoing())
+                errand.cancel.store(true, std::memory_order_relaxed); // it ends at its next system call
+            lock.lock();
+        }
+    }
+    m_errand = nullptr;
+    return true;
 }
 
 void FolderPrefetcher::timed(Reader &reader, const std::function<void()> &read)
@@ -211,36 +234,6 @@ void FolderPrefetcher::timed(Reader &reader, const std::function<void()> &read)
         return;
     std::unique_lock lock(m_mutex);
     record(reader.probe, lock);
-}
-
-void FolderPrefetcher::watch(Reader &reader)
-{
-    SharedSizes &sizes = reader.reader.share();
-    sizes.onOpen([this, &sizes] { helpWanted(sizes); });
-    sizes.onPulse([this, &reader](bool starting) { pulse(reader, starting); });
-}
-
-void FolderPrefetcher::pulse(Reader &reader, bool starting)
-{
-    // The size queries of one large folder can be the whole walk: on a
-    // network share they wait, and more of them in flight pay off long
-    // before the folder is done.
-    if (!starting && reader.pulseProbe.end(0)) {
-        std::unique_lock lock(m_mutex);
-        record(reader.pulseProbe, lock);
-    }
-    reader.pulseProbe.begin(m_gauge);
-}
-
-void FolderPrefetcher::record(const ReadWaitGauge::Probe &probe, std::unique_lock<std::mutex> &lock)
-{
-    const int before = helpers();
-    m_gauge.record(probe.wall(), probe.waited());
-    if (helpers() <= before)
-        return;
-    // Reads began to wait: more of them in flight from now on.
-    startHelpers(lock);
-    m_parked.notify_all();
 }
 
 void FolderPrefetcher::discard(ReadPace *pace)
@@ -282,53 +275,15 @@ void FolderPrefetcher::awaitRunning(std::unique_lock<std::mutex> &lock,
     }
 }
 
-void FolderPrefetcher::announceWork()
-{
-    // Only news of something to start wakes a helper: a helper woken for
-    // nothing spins, on the processor that the walk needs.
-    if (m_paused || !m_plan.firstPending(readyBytesAtMost, heldDescriptorsAtMost))
-        return;
-    m_plans.fetch_add(1, std::memory_order_release);
-    // One each: a broadcast would wake all to find work for one.
-    const std::size_t count = std::min(m_plan.pendingCount(), std::size_t(m_sleepers));
-    for (std::size_t i = 0; i < count; ++i)
-        m_work.notify_one();
-}
-
-void FolderPrefetcher::helpWanted(const SharedSizes &sizes)
-{
-    // A large folder's sizes are open for help: wake the helpers that sleep,
-    // and the walk if it waits for that folder.
-    bool walkToo = false;
-    {
-        std::unique_lock lock(m_mutex);
-        m_helpCalls.fetch_add(1, std::memory_order_release);
-        // The first folder of a walk is read before anything is planned: its
-        // size queries are the first work the helpers get.
-        startHelpers(lock);
-        if (m_sleepers == 0)
-            return;
-        walkToo = m_awaited && m_awaited->sizes == &sizes;
-    }
-    m_work.notify_all();
-    if (walkToo)
-        m_done.notify_one();
-}
-
-bool FolderPrefetcher::helpAny()
-{
-    bool helped = m_walk.reader.share().help();
-    const int started = m_started.load(std::memory_order_acquire);
-    for (int i = 0; i < started; ++i)
-        helped = m_helpers[std::size_t(i)]->reader.share().help() || helped;
-    return helped;
-}
-
 void FolderPrefetcher::helperLoop(Reader &me, int index)
 {
     giveWayToTheWalk();
     std::unique_lock lock(m_mutex);
     while (!m_quit) {
+        if (m_errand && !m_errand->taken) {
+            runErrand(*m_errand, me, lock); // the walk waits for it
+            continue;
+        }
         if (index >= helpers()) {
             m_parked.wait(lock); // reads stopped waiting: fewer helpers keep the processors busy
             continue;
@@ -369,34 +324,4 @@ void FolderPrefetcher::await(std::condition_variable &condition, std::unique_loc
     else
         condition.wait_for(lock, longest);
     --m_sleepers;
-}
-
-void FolderPrefetcher::runJob(ReadAheadJob &job, Reader &reader, std::unique_lock<std::mutex> &lock, ReadPace *pace)
-{
-    // A running job is neither changed nor removed by anyone else, nor is the
-    // descriptor it reads through closed.
-    job.state = ReadAheadJob::State::Running;
-    job.sizes = &reader.reader.share();
-    const bool withSizes = m_withSizes;
-    lock.unlock();
-    reader.probe.begin(m_gauge);
-    reader.reader.read(job.folder.parentDescriptor, job.folder.name.c_str(), withSizes, job.listing,
-                       limits(&job.cancel, listingBytesAtMost, pace));
-    const bool wasTimed = reader.probe.end(reader.reader.sleptForHelpers());
-    FolderListing &read = job.listing;
-    if (read.subfolders.empty() && (read.sizesRead || read.files.empty()))
-        read.closeDescriptor(); // nothing will be read through it: the walk need not hold it
-    lock.lock();
-    if (wasTimed)
-        record(reader.probe, lock);
-    job.state = ReadAheadJob::State::Ready;
-    if (job.cancel.load(std::memory_order_relaxed)) {
-        m_plan.remove(&job);
-    } else if (job.inPlan && job.listing.descriptor.valid() && !job.listing.subfolders.empty()) {
-        m_plan.rebuild(); // its sub-folders join the plan
-        announceWork();
-    }
-    m_finished.fetch_add(1, std::memory_order_release);
-    if (m_awaitsAny || m_awaited == &job)
-        m_done.notify_one(); // only the walk sleeps there
 }

@@ -25,7 +25,10 @@
 /// number of helpers in between (on one processor with a warm cache, none).
 /// The walk still takes every listing in its own order and does all testing,
 /// reporting and yielding itself. Threads that would wait help with the size
-/// queries of a large folder; with nothing to do they sleep.
+/// queries of a large folder; with nothing to do they sleep. Where reads wait,
+/// and before anything is measured, even the folders the walk reads itself
+/// are read by a helper while the walk yields: one listing call on a share
+/// can take seconds.
 ///
 /// Bounds, whatever the tree: at most `maxWindow` folders are planned ahead;
 /// a listing read ahead is given up past `listingBytesAtMost` (the walk reads
@@ -83,6 +86,16 @@ public:
     void stop();
 
 private:
+    /// A read of the walk's own that a helper does while the walk yields.
+    struct Errand
+    {
+        std::function<void(FolderReader &, const ReadLimits &)> read;
+        std::atomic<bool> cancel{false};
+        std::atomic<SharedSizes *> sizes{nullptr}; ///< the reading helper's, once it has begun
+        std::atomic<bool> done{false};
+        bool taken = false;                        ///< under the mutex
+    };
+
     struct Reader
     {
         FolderReader reader;
@@ -98,6 +111,10 @@ private:
     void helperLoop(Reader &me, int index);
     void runJob(ReadAheadJob &job, Reader &reader, std::unique_lock<std::mutex> &lock, ReadPace *pace = nullptr);
     void timed(Reader &reader, const std::function<void()> &read);
+    /// The walk's own read, done by a helper while the walk yields; false
+    /// when it is better done, or can only be done, by the walk itself.
+    bool readByHelper(const std::function<void(FolderReader &, const ReadLimits &)> &read, ReadPace *pace);
+    void runErrand(Errand &errand, Reader &reader, std::unique_lock<std::mutex> &lock);
     void record(const ReadWaitGauge::Probe &probe, std::unique_lock<std::mutex> &lock);
     void watch(Reader &reader);
     void pulse(Reader &reader, bool starting);
@@ -133,6 +150,7 @@ private:
     int m_sleepers = 0;      ///< threads asleep on m_work or m_done
     const ReadAheadJob *m_awaited = nullptr; ///< the walk waits for this one to be read
     bool m_awaitsAny = false;                ///< the walk waits for whatever is read to end
+    Errand *m_errand = nullptr;              ///< the walk's own read, offered to the helpers
     Reader m_walk;           ///< the walk's own reader
     std::array<std::unique_ptr<Reader>, maxHelpers> m_helpers;
     std::atomic<int> m_started{0}; ///< m_helpers below this are set and running

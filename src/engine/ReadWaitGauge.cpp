@@ -57,6 +57,7 @@ ReadWaitGauge::ReadWaitGauge(int processors)
 
 void ReadWaitGauge::record(std::int64_t wall, std::int64_t waited)
 {
+    m_measured.store(true, std::memory_order_relaxed);
     if (s_fixed.load(std::memory_order_relaxed) >= 0)
         return;
     m_wall = m_wall * (1 - weightOfNewest) + double(wall);

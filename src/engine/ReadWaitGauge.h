@@ -48,6 +48,8 @@ public:
     int processors() const { return m_processors; }
     /// Whether recent reads waited at all: then every read is timed.
     bool waiting() const { return m_waiting.load(std::memory_order_relaxed); }
+    /// Whether any read was recorded yet: before, nobody knows whether reads wait.
+    bool measured() const { return m_measured.load(std::memory_order_relaxed); }
     /// Fixes the helper count whatever is measured (tests, benchmarks); negative measures again.
     static void fixHelpers(int helpers) { s_fixed.store(helpers); }
 
@@ -57,5 +59,6 @@ private:
     double m_waited = 0;
     std::atomic<int> m_wanted;
     std::atomic<bool> m_waiting{false};
+    std::atomic<bool> m_measured{false};
     static inline std::atomic<int> s_fixed{-1};
 };
