@@ -18,15 +18,28 @@ private:
     QString at(const QString &relative) const { return m_tree.path() + QLatin1Char('/') + relative; }
 
     /// Runs action in the first yield of the search at which the folder list's header reads text.
-    void whenHeaderReads(WindowFixture &w, const QString &text, std::function<void()> action)
+    /// Runs `action` once, in the first pass of the event loop in which `ready` holds.
+    void when(WindowFixture &w, std::function<bool()> ready, std::function<void()> action)
     {
-        m_watch = [this, &w, text, action = std::move(action)] {
-            if (w.folders().headerText(1) == text)
+        m_watch = [this, &w, ready = std::move(ready), action = std::move(action)] {
+            if (ready())
                 action();
             else
                 QTimer::singleShot(0, &w.window, m_watch);
         };
         QTimer::singleShot(0, &w.window, m_watch);
+    }
+
+    void whenHeaderReads(WindowFixture &w, const QString &text, std::function<void()> action)
+    {
+        when(w, [&w, text] { return w.folders().headerText(1) == text; }, std::move(action));
+    }
+
+    /// When a's own two files are listed: the walk yields before it enters a's
+    /// first sub-folder (and may yield before, while its folder is read).
+    void whenOwnFilesListed(WindowFixture &w, std::function<void()> action)
+    {
+        when(w, [&w] { return w.resultPaths().size() == 2; }, std::move(action));
     }
 
 private slots:
@@ -104,19 +117,11 @@ private slots:
         w.choose(SizeMode::GreaterThan, "0", "Bytes");
         w.folders().appendRow(QFile::encodeName(at("a")));
         w.folders().appendRow(QFile::encodeName(at("a/b/d/e")));
-        int yields = 0;
         QStringList captionAfterStop;
-        // The first yield is the run's own, before the entry; the second is the
-        // engine's, before a's first sub-folder: press Stop there.
-        std::function<void()> pressLater = [&] {
-            if (++yields == 2) {
-                w.window.startButton()->click();
-                captionAfterStop << w.window.startButton()->text();
-            } else {
-                QTimer::singleShot(0, &w.window, pressLater);
-            }
-        };
-        QTimer::singleShot(0, &w.window, pressLater);
+        whenOwnFilesListed(w, [&] {
+            w.window.startButton()->click();
+            captionAfterStop << w.window.startButton()->text();
+        });
         w.window.startButton()->click();
         QStringList found = w.resultPaths();
         found.sort();
@@ -260,14 +265,7 @@ private slots:
         WindowFixture w;
         w.choose(SizeMode::GreaterThan, "0", "Bytes");
         w.folders().appendRow(QFile::encodeName(at("a")));
-        int yields = 0;
-        std::function<void()> change = [&] {
-            if (++yields == 2)
-                w.window.greaterThanBox()->setText("165"); // before a's first sub-folder
-            else
-                QTimer::singleShot(0, &w.window, change);
-        };
-        QTimer::singleShot(0, &w.window, change);
+        whenOwnFilesListed(w, [&] { w.window.greaterThanBox()->setText("165"); });
         w.window.startButton()->click();
         QStringList found = w.resultPaths();
         QCOMPARE(found.size(), 4);
