@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "MemorySettingsStore.h"
 #include "app/Splash.h"
 
@@ -22,13 +23,6 @@ void picture(const QString &path, int width, int height)
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     QVERIFY(image.save(path, "PNG"));
-}
-
-void put(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 /// The first visible regular file as the kernel lists the folder.
@@ -110,7 +104,7 @@ void SplashTest::noSplashAndNoWait()
     if (setUp == QLatin1String("none"))
         QDir(m_splashDir).removeRecursively();
     if (setUp == QLatin1String("text"))
-        put(m_splashDir + "/readme.png", "this is not a picture");
+        writeTestFile(m_splashDir + "/readme.png", "this is not a picture");
     MemorySettingsStore settings;
     settings.values.insert("ShowAgain", showAgain);
     Splash splash(settings);

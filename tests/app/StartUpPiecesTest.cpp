@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "FakePlatformServices.h"
 #include "MemorySettingsStore.h"
 #include "app/ApplySkin.h"
@@ -18,14 +19,6 @@
 #include <QtTest>
 
 namespace {
-void put(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 void appendWord(QByteArray &out, quint16 value)
 {
     out.append(char(value & 0xff)).append(char(value >> 8));
@@ -142,7 +135,7 @@ void StartUpPiecesTest::centerOnScreenPlacesTheMiddle()
 
 void StartUpPiecesTest::handCursorKeepsItsHotSpot()
 {
-    put(m_dir.filePath("HAND-M.CUR"), cursorFile(5, 11));
+    writeTestFile(m_dir.filePath("HAND-M.CUR"), cursorFile(5, 11));
     const std::optional<QCursor> hand = HandCursor::loadBeside(m_dir.path());
     QVERIFY(hand.has_value());
     QCOMPARE(hand->hotSpot(), QPoint(5, 11));
@@ -165,7 +158,7 @@ void StartUpPiecesTest::unreadableCursorGivesNoHand()
 {
     QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
-    put(dir.filePath("HAND-M.CUR"), bytes);
+    writeTestFile(dir.filePath("HAND-M.CUR"), bytes);
     QVERIFY(!HandCursor::loadBeside(dir.path()).has_value());
     QVERIFY(!HandCursor::loadBeside(dir.filePath("missing")).has_value());
 }
@@ -173,7 +166,7 @@ void StartUpPiecesTest::unreadableCursorGivesNoHand()
 void StartUpPiecesTest::skinDrivesTheLayerInOrder()
 {
     QTemporaryDir dir;
-    put(dir.filePath("x/o.cjs"), "skin");
+    writeTestFile(dir.filePath("x/o.cjs"), "skin");
     SkinWindow w;
     RecordingSkinLayer skin;
     QVERIFY(ApplySkin(w.window, dir.path(), skin));
@@ -201,7 +194,7 @@ void StartUpPiecesTest::withoutSkinFileNothingChanges()
     if (!folderOnly.isEmpty())
         QDir(dir.path()).mkpath(folderOnly);
     if (folderOnly == QLatin1String("X"))
-        put(dir.filePath("X/o.cjs"), "skin");
+        writeTestFile(dir.filePath("X/o.cjs"), "skin");
     SkinWindow w;
     RecordingSkinLayer skin;
     QVERIFY(!ApplySkin(w.window, dir.path(), skin));
@@ -224,7 +217,7 @@ void StartUpPiecesTest::styleSheetLayerTakesTextOnly()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, applied);
     QTemporaryDir dir;
-    put(dir.filePath("x/o.cjs"), bytes);
+    writeTestFile(dir.filePath("x/o.cjs"), bytes);
     SkinWindow w;
     StyleSheetSkinLayer skin;
     QVERIFY(ApplySkin(w.window, dir.path(), skin));

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "FakePlatformServices.h"
 #include "settings/IniSettingsStore.h"
 
@@ -16,13 +17,6 @@ QByteArray contents(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void put(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 ino_t inodeOf(const QString &path)
@@ -143,8 +137,8 @@ void SettingsStoreTest::damagedFileIsKeptAndWhatCanBeReadStays()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text1);
     QFETCH(QByteArray, after);
-    put(m_file, bytes);
-    put(m_file + ".damaged", "a copy from an earlier run");
+    writeTestFile(m_file, bytes);
+    writeTestFile(m_file + ".damaged", "a copy from an earlier run");
     {
         IniSettingsStore store(m_services);
         QCOMPARE(store.read(QStringLiteral("Text1"), QStringLiteral("100")), text1);
@@ -162,7 +156,7 @@ void SettingsStoreTest::damagedFileIsKeptAndWhatCanBeReadStays()
 
 void SettingsStoreTest::aWriteChangesOnlyItsOwnLine()
 {
-    put(m_file, "; by hand\n[Elsewhere]\nkeep = yes ; why\nKey%20With%20Space=\"a,b\"\n\n"
+    writeTestFile(m_file, "; by hand\n[Elsewhere]\nkeep = yes ; why\nKey%20With%20Space=\"a,b\"\n\n"
                 "[Dunmarrow]\n# mine\nText1 = 5\r\n[Tail]\nText1=theirs\nz=1");
     QVERIFY(::chmod(QFile::encodeName(m_file).constData(), 0640) == 0);
     IniSettingsStore store(m_services);
@@ -194,13 +188,13 @@ void SettingsStoreTest::aWriteKeepsWhatIsOnDisk()
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
     QFETCH(int, reports);
-    put(m_file, before);
+    writeTestFile(m_file, before);
     if (setup == "unreadable" && (geteuid() != 0 || ::seteuid(65534) != 0)) // nobody may look into root's folder
         QSKIP("needs root, to look as another user");
     IniSettingsStore store(m_services);
     QVERIFY(setup != "unreadable" || ::seteuid(0) == 0);
     if (setup == "since")
-        put(m_file, "[Other]\nx=1\n" + before);
+        writeTestFile(m_file, "[Other]\nx=1\n" + before);
     store.write(QStringLiteral("Text1"), store.read(QStringLiteral("Text1"), QStringLiteral("100")) + "0");
     QCOMPARE(contents(m_file), after);
     QCOMPARE(m_services.messages().size(), reports);
@@ -225,7 +219,7 @@ void SettingsStoreTest::unwritableSettingsAreReportedOnce()
     // A regular file where the folder should be, since start-up: no user, root included, can write there.
     const QString path = m_home->filePath(QStringLiteral("blocker/Trelvane.ini"));
     IniSettingsStore store(m_services, path);
-    put(m_home->filePath(QStringLiteral("blocker")), "x");
+    writeTestFile(m_home->filePath(QStringLiteral("blocker")), "x");
     store.write(QStringLiteral("Text1"), QStringLiteral("5"));
     store.write(QStringLiteral("Text2"), QStringLiteral("6"));
     QCOMPARE(store.read(QStringLiteral("Text1"), QString()), QStringLiteral("5"));

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "base/ProcessSetup.h"
 #include "results/ReportListModel.h"
 #include "results/ResultFileWriter.h"
@@ -27,13 +28,6 @@ QByteArray contentOf(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
 }
 
 QByteArray rowPath(int i)
@@ -147,7 +141,7 @@ void ResultFileWriterTest::writesExactPathBytesWithCrLf()
     list.appendRow("/caf\xe9 \xff.bin", 5, SizeUnit::Bytes);
     list.setChecked(1, true);
     const QString path = m_dir->filePath("results");
-    writeFile(path, "an earlier, longer content that must disappear entirely\n");
+    writeTestFile(path, "an earlier, longer content that must disappear entirely\n");
     ResultFileWriter writer(list, path);
     writer.open();
     QVERIFY(writer.writeAll([] {}));
@@ -161,7 +155,7 @@ void ResultFileWriterTest::emptyListGivesZeroBytes()
 {
     ReportListModel list({"Results", "Size"}, true);
     const QString path = m_dir->filePath("empty.txt");
-    writeFile(path, "old");
+    writeTestFile(path, "old");
     ResultFileWriter writer(list, path);
     writer.open();
     int yields = 0;
@@ -249,7 +243,7 @@ SaveCase setUpSave(const QString &setup, const QString &folder)
         return {folder + "/missing/results.txt", folder + "/missing/results.txt"};
     const bool existing = !QStringList{"new", "closed-new", "fifo", "full-device", "symlink"}.contains(setup);
     if (existing)
-        writeFile(target, earlierContent);
+        writeTestFile(target, earlierContent);
     if (setup == "private" || setup == "attributes")
         ::chmod(t.constData(), 0640);
     if (setup == "attributes")
@@ -278,7 +272,7 @@ SaveCase setUpSave(const QString &setup, const QString &folder)
     if (setup != "symlink")
         return {target, target};
     QDir().mkpath(folder + "/real");
-    writeFile(folder + "/real/results.txt", earlierContent);
+    writeTestFile(folder + "/real/results.txt", earlierContent);
     ::symlink("real/results.txt", t.constData());
     return {target, folder + "/real/results.txt"};
 }
@@ -405,7 +399,7 @@ void ResultFileWriterTest::programsOutliveAFileSizeLimit()
     const QDir tree(m_dir->filePath("tree"));
     QVERIFY(QDir().mkpath(tree.path()));
     for (int i = 0; i < 400; ++i)
-        writeFile(tree.filePath(QStringLiteral("a file with a name long enough to fill a block %1").arg(i)), {});
+        writeTestFile(tree.filePath(QStringLiteral("a file with a name long enough to fill a block %1").arg(i)), {});
     QProcess search;
     search.setStandardOutputFile(m_dir->filePath("found.txt"));
     search.start("prlimit", {"--fsize=4096", qEnvironmentVariable("DUNMARROW_SEARCH"), "--less-than", "1", tree.path()});
@@ -416,7 +410,7 @@ void ResultFileWriterTest::programsOutliveAFileSizeLimit()
 
     const QString config = m_dir->filePath("config");
     QVERIFY(QDir().mkpath(config));
-    writeFile(config + "/Trelvane.ini", "[Dunmarrow]\nShowAgain=1\n"); // no splash
+    writeTestFile(config + "/Trelvane.ini", "[Dunmarrow]\nShowAgain=1\n"); // no splash
     QProcess window;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");

@@ -1,26 +1,15 @@
+#include "TestFiles.h"
 #include "window/FileExists.h"
 #include "window/HelpMessage.h"
 #include "window/MessageFit.h"
 #include "window/QtPlatformServices.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-
-namespace {
-void put(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-} // namespace
 
 /// The Qt services as the program runs them (message boxes, the opener) and
 /// the texts and checks they show.
@@ -50,8 +39,8 @@ void WindowServicesTest::fileExists_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("exists");
-    put(m_dir.filePath("file.txt"), "x");
-    put(m_dir.filePath(".hidden"), "");
+    writeTestFile(m_dir.filePath("file.txt"), "x");
+    writeTestFile(m_dir.filePath(".hidden"), "");
     QTest::newRow("file") << m_dir.filePath("file.txt") << true;
     QTest::newRow("hidden empty file") << m_dir.filePath(".hidden") << true;
     QTest::newRow("folder") << m_dir.path() << true;
@@ -128,7 +117,7 @@ void WindowServicesTest::openerFailuresAreSaid()
     QTemporaryDir bin;
     const QString argumentFile = bin.filePath("argument");
     if (!script.isEmpty()) {
-        put(bin.filePath("xdg-open"), "#!/bin/sh\nprintf %s \"$1\" > '" + argumentFile.toUtf8() + "'\n" + script + "\n");
+        writeTestFile(bin.filePath("xdg-open"), "#!/bin/sh\nprintf %s \"$1\" > '" + argumentFile.toUtf8() + "'\n" + script + "\n");
         QVERIFY(QFile::setPermissions(bin.filePath("xdg-open"), QFile::ReadOwner | QFile::ExeOwner));
     }
     const QByteArray path = qgetenv("PATH");
