@@ -183,7 +183,6 @@ void FolderWalk::planAhead()
 
 void FolderWalk::useListing(std::size_t depth)
 {
-    m_sizesDenied = false;
     if (m_listing.listError != 0)
         skip(m_path, QStringLiteral("cannot list it: %1").arg(reasonText(m_listing.listError)));
     // An entry whose type could not be read may be a file or a whole tree: named, not guessed at.
@@ -220,13 +219,14 @@ void FolderWalk::testFile(int directory, const char *name, const FileSize *known
     if (test.state == SizeTest::State::BadBound)
         throw Failure(QStringLiteral("Cannot test the size of \"%1\": the bound \"%2\" is not a number")
                           .arg(QFile::decodeName(joinPath(path, name)), test.badBound));
-    const FileSize answer = known ? *known : queryFileSize(directory, name);
+    FileSize answer = known ? *known : queryFileSize(directory, name);
+    // A query that fails is asked once more before the file is named as
+    // missed; a file that vanished since the listing is no loss.
+    if (answer.error != 0 && answer.error != ENOENT)
+        answer = queryFileSize(directory, name);
     if (answer.error != 0) {
-        // A file that vanished since the listing is passed over.
-        if (answer.error != ENOENT && !m_sizesDenied) {
-            m_sizesDenied = true;
-            skip(m_path, QStringLiteral("cannot read the size of its files: %1").arg(reasonText(answer.error)));
-        }
+        if (answer.error != ENOENT)
+            skipEntry(name, QStringLiteral("cannot read its size: %1").arg(reasonText(answer.error)));
         return;
     }
     if (answer.regular && test.matches(answer.bytes))

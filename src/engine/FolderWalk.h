@@ -93,7 +93,6 @@ private:
     std::size_t m_openCount = 0;
     std::size_t m_lowestOpen = 1;   ///< frames from 1 below this index are all closed
     std::string m_path;             ///< the path of the folder at m_depth
-    bool m_sizesDenied = false;     ///< the current folder's file sizes could not be read
     bool m_othersRan = false;       ///< other code ran in a yield inside a folder: what was read ahead is stale
     FolderListing m_listing;        ///< the current folder's, until its files are tested
     FolderPrefetcher m_prefetch;
