@@ -184,6 +184,25 @@ private:
     bool m_mounted = false;
     QString m_mountProblem;
     QTemporaryDir m_work;
+    // An ext4 image for the trash into the top folder of a disk.
+    QTemporaryDir m_imageFile;
+    QTemporaryDir m_imagePoint;
+    bool m_imageMounted = false;
+    QString m_imageProblem;
+
+    void mountImage()
+    {
+        const QString image = m_imageFile.filePath(QStringLiteral("disk.img"));
+        QFile file(image);
+        const bool made = file.open(QIODevice::WriteOnly) && file.resize(16 << 20);
+        file.close();
+        m_imageMounted = made
+                         && QProcess::execute(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image}) == 0
+                         && QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image,
+                                                                        m_imagePoint.path()}) == 0;
+        if (!m_imageMounted)
+            m_imageProblem = QStringLiteral("cannot make and mount an ext4 image (mkfs.ext4, a loop device)");
+    }
 
     /// A fresh operation's files and arguments in new folders under the work folder.
     struct Prepared
@@ -202,6 +221,8 @@ private:
         p.dir = std::make_unique<QTemporaryDir>(m_work.filePath(QStringLiteral("run-XXXXXX")));
         if (p.operation->needsOtherFileSystem())
             p.other = std::make_unique<QTemporaryDir>(m_mountPoint.filePath(QStringLiteral("run-XXXXXX")));
+        if (p.operation->needsImage())
+            p.other = std::make_unique<QTemporaryDir>(m_imagePoint.filePath(QStringLiteral("run-XXXXXX")));
         if (!p.dir->isValid() || (p.other && !p.other->isValid())) {
             p.problem = QStringLiteral("cannot make the run's folders");
             return p;
@@ -250,12 +271,15 @@ private slots:
         if (!m_mounted)
             m_mountProblem = QStringLiteral("cannot mount a tmpfs for the move's target: %1")
                                  .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        mountImage();
     }
 
     void cleanupTestCase()
     {
         if (m_mounted)
             ::umount2(QFile::encodeName(m_mountPoint.path()).constData(), MNT_DETACH);
+        if (m_imageMounted)
+            ::umount2(QFile::encodeName(m_imagePoint.path()).constData(), MNT_DETACH);
     }
 
     // One row per occurrence of each file call within an operation and per
@@ -273,6 +297,11 @@ private slots:
             if (make(name)->needsOtherFileSystem() && !m_mounted) {
                 QTest::addRow("%s", qPrintable(name))
                     << name << QString() << 0 << 0 << QString() << QString() << m_mountProblem;
+                continue;
+            }
+            if (make(name)->needsImage() && !m_imageMounted) {
+                QTest::addRow("%s", qPrintable(name))
+                    << name << QString() << 0 << 0 << QString() << QString() << m_imageProblem;
                 continue;
             }
             QTest::addRow("%s, nothing failed", qPrintable(name))
