@@ -153,8 +153,7 @@ private:
         }
         if (!sameNode(now, m_checked))
             return changed();
-        if (::renameat2(m_from.folder.get(), name, m_trash.files.get(), m_name.constData(), RENAME_NOREPLACE)
-            != 0) {
+        if (!renamedIn()) {
             const int error = errno;
             dropInfo();
             if (error != EEXIST)
@@ -166,6 +165,27 @@ private:
             && !sameNode(now, m_checked) && takeBack())
             return changed();
         return 0;
+    }
+
+    /// A rename that never replaces; where the file system cannot refuse to
+    /// replace (some network and FUSE file systems), a hard link refuses
+    /// instead, and the old name goes once the new one holds the file.
+    bool renamedIn() const
+    {
+        const char *name = m_from.name.constData();
+        const int from = m_from.folder.get(), files = m_trash.files.get();
+        if (::renameat2(from, name, files, m_name.constData(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+            return false;
+        if (::linkat(from, name, files, m_name.constData(), 0) != 0)
+            return false;
+        if (::unlinkat(from, name, 0) == 0)
+            return true;
+        const int error = errno;
+        ::unlinkat(files, m_name.constData(), 0);
+        errno = error;
+        return false;
     }
 
     int changed()

@@ -216,7 +216,7 @@ private slots:
         // Big blocks first, then the last odd kilobytes.
         for (const char *size : {"64k", "1k"})
             asNobody(dd, {QStringLiteral("if=/dev/zero"), "of=" + QFile::decodeName(top + "/filler") + size,
-                          QStringLiteral("bs=") + size},
+                          QStringLiteral("bs=") + size, QStringLiteral("status=none")},
                      home);
         const UnprivilegedProgram self(QCoreApplication::applicationFilePath());
         const QStringList trashIt{QStringLiteral("--trash"), QFile::decodeName(path)};
