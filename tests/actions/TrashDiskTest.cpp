@@ -1,4 +1,5 @@
 #include "ActionFixtures.h"
+#include "MountedDisk.h"
 #include "TrashEntry.h"
 #include "UnprivilegedProgram.h"
 #include "actions/FreedesktopTrash.h"
@@ -17,41 +18,6 @@ namespace {
 
 constexpr uid_t Nobody = 65534;
 
-/// A file system of its own, mounted for one test and gone after it.
-class Mounted final
-{
-public:
-    /// A tmpfs, or (with `ext4Megabytes`) an ext4 image on a loop device.
-    explicit Mounted(int ext4Megabytes = 0)
-    {
-        const QByteArray point = QFile::encodeName(m_point.path());
-        if (ext4Megabytes == 0) {
-            m_mounted = ::mount("tmpfs", point.constData(), "tmpfs", 0, "size=16m,mode=0755") == 0;
-            return;
-        }
-        const QString image = m_image.filePath(QStringLiteral("disk.img"));
-        QFile file(image);
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(ext4Megabytes) << 20))
-            return;
-        file.close();
-        m_mounted = QProcess::execute(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image}) == 0
-                    && QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image,
-                                                                   m_point.path()}) == 0;
-    }
-    ~Mounted()
-    {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_point.path()).constData(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-    QByteArray path() const { return QFile::encodeName(m_point.path()); }
-
-private:
-    QTemporaryDir m_image;
-    QTemporaryDir m_point;
-    bool m_mounted = false;
-};
-
 struct stat statOf(const QByteArray &path)
 {
     struct stat info = {};
@@ -69,9 +35,9 @@ int asNobody(const QString &program, const QStringList &arguments, const QByteAr
     env.remove(QStringLiteral("XDG_DATA_HOME"));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                                         QStringLiteral("--clear-groups"), program}
-                                                 + arguments);
+    const QStringList user{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                           QStringLiteral("--clear-groups"), program};
+    process.start(QStringLiteral("setpriv"), user + arguments);
     process.write(input);
     process.closeWriteChannel();
     if (!process.waitForFinished(60000))
@@ -103,8 +69,8 @@ private slots:
         QTest::addColumn<QString>("cause");
         const QByteArray own = ".Trash-" + QByteArray::number(::geteuid());
         QTest::newRow("no trash folder yet") << QString() << own << QString();
-        QTest::newRow("shared sticky .Trash") << QStringLiteral("sticky") << ".Trash/" + QByteArray::number(::geteuid())
-                                              << QString();
+        QTest::newRow("shared sticky .Trash")
+            << QStringLiteral("sticky") << ".Trash/" + QByteArray::number(::geteuid()) << QString();
         QTest::newRow(".Trash not sticky") << QStringLiteral("not sticky") << own << QString();
         QTest::newRow(".Trash a link") << QStringLiteral("link") << own << QString();
         QTest::newRow("path through a link") << QStringLiteral("path link") << own << QString();
@@ -118,7 +84,7 @@ private slots:
         QFETCH(QString, setup);
         QFETCH(QByteArray, trashFolder);
         QFETCH(QString, cause);
-        const Mounted disk;
+        const MountedDisk disk;
         QVERIFY(disk.mounted());
         const QByteArray top = disk.path();
         QVERIFY(::mkdir((top + "/real").constData(), 0755) == 0 && writeFile(top + "/real/f.txt", "kept"));
@@ -128,8 +94,8 @@ private slots:
             QVERIFY(::mkdir((top + "/.Trash").constData(), 0777) == 0
                     && ::chmod((top + "/.Trash").constData(), setup == "sticky" ? 01777 : 0777) == 0);
         if (setup == "link")
-            QVERIFY(::mkdir((top + "/shared").constData(), 01777) == 0 && ::chmod((top + "/shared").constData(), 01777) == 0
-                    && ::symlink("shared", (top + "/.Trash").constData()) == 0);
+            QVERIFY(::mkdir((top + "/shared").constData(), 01777) == 0
+                    && ::chmod((top + "/shared").constData(), 01777) == 0 && ::symlink("shared", (top + "/.Trash").constData()) == 0);
         if (setup == "path link") {
             QVERIFY(::symlink("real", (top + "/via").constData()) == 0);
             path = place = top + "/via/f.txt";
@@ -192,7 +158,7 @@ private slots:
         QFETCH(bool, homeOnDisk);
         if (QStandardPaths::findExecutable(QStringLiteral("mkfs.ext4"), {"/sbin", "/usr/sbin"}).isEmpty())
             QSKIP("mkfs.ext4 (e2fsprogs) is not installed");
-        const Mounted disk(8);
+        const MountedDisk disk(8);
         QVERIFY(disk.mounted());
         const QByteArray top = disk.path();
         QTemporaryDir elsewhere;
@@ -205,8 +171,8 @@ private slots:
         const QByteArray path = top + "/docs/keep.txt";
         const QByteArray content = QByteArray("what the user wants back\n").repeated(100);
         QVERIFY(::chmod(QFile::encodeName(elsewhere.path()).constData(), 0755) == 0);
-        const QByteArrayList owned{top, home, top + "/docs", path, home + "/.local", home + "/.local/share", trash,
-                                   trash + "/files", trash + "/info"};
+        const QByteArrayList owned{top, home, top + "/docs", path, home + "/.local", home + "/.local/share",
+                                   trash, trash + "/files", trash + "/info"};
         for (const QByteArray &folder : owned.mid(0, 3) + (trashMade ? owned.mid(4) : QByteArrayList{}))
             QVERIFY(::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST);
         QVERIFY(writeFile(path, content));
@@ -222,7 +188,8 @@ private slots:
         const QStringList trashIt{QStringLiteral("--trash"), QFile::decodeName(path)};
         QCOMPARE(asNobody(self.path(), trashIt, home), 1);
         QCOMPARE(readFile(path), content);
-        QVERIFY(namesIn(trash + "/info").size() <= 1 && !namesIn(trash + "/info").value(0).endsWith(".trashinfo"));
+        const QByteArrayList infos = namesIn(trash + "/info"); // "(cannot list ...)" where never made
+        QVERIFY(infos.size() <= 1 && !infos.value(0).endsWith(".trashinfo"));
 
         QVERIFY(::unlink((top + "/filler64k").constData()) == 0);
         QCOMPARE(asNobody(self.path(), trashIt, home), 0);

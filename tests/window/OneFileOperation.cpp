@@ -100,7 +100,9 @@ int main(int argc, char **argv)
         return trash(argv[2], argv[3]);
     if (operation == "settings" && argc == 5)
         return writeSetting(argv[2], argv[3], argv[4]);
-    std::fprintf(stderr, "usage: %s move SOURCE FOLDER | save PATH CONTENT | settings FILE KEY VALUE | trash PATH DATA_HOME\n",
+    std::fprintf(stderr,
+                 "usage: %s move SOURCE FOLDER | save PATH CONTENT | settings FILE KEY VALUE"
+                 " | trash PATH DATA_HOME\n",
                  argv[0]);
     return 2;
 }

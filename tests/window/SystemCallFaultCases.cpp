@@ -316,7 +316,8 @@ class Trash final : public Operation
     /// The names in a trash folder's part; none when it was never made.
     static QStringList entriesIn(const QByteArray &folder)
     {
-        return QDir(QString::fromLocal8Bit(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        return QDir(QString::fromLocal8Bit(folder)).entryList(all);
     }
 
 public:
@@ -366,7 +367,8 @@ public:
         }
         if (trashed.exists) {
             const QString info = files[0] + QStringLiteral(".trashinfo");
-            const QString wrong = TrashEntry::infoProblem(contentOf(m_trash + "/info/" + info.toLocal8Bit()), m_place);
+            const QByteArray text = contentOf(m_trash + "/info/" + info.toLocal8Bit());
+            const QString wrong = TrashEntry::infoProblem(text, m_place);
             if (!wrong.isEmpty())
                 problems << wrong;
             if (infos != QStringList{info})
@@ -398,6 +400,7 @@ QStringList names()
 {
     return {QStringLiteral("move"), QStringLiteral("save"), QStringLiteral("linked save"),
             QStringLiteral("attribute save"), QStringLiteral("save through a link"), QStringLiteral("settings"),
+            // The trash, into the home trash and into the top folder of a disk.
             QStringLiteral("trash home"), QStringLiteral("trash on an image")};
 }
 

@@ -1,5 +1,7 @@
 #include "SystemCallFaultCases.h"
 
+#include "support/MountedDisk.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -185,22 +187,13 @@ private:
     QString m_mountProblem;
     QTemporaryDir m_work;
     // An ext4 image for the trash into the top folder of a disk.
-    QTemporaryDir m_imageFile;
-    QTemporaryDir m_imagePoint;
-    bool m_imageMounted = false;
+    std::unique_ptr<MountedDisk> m_image;
     QString m_imageProblem;
 
     void mountImage()
     {
-        const QString image = m_imageFile.filePath(QStringLiteral("disk.img"));
-        QFile file(image);
-        const bool made = file.open(QIODevice::WriteOnly) && file.resize(16 << 20);
-        file.close();
-        m_imageMounted = made
-                         && QProcess::execute(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image}) == 0
-                         && QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image,
-                                                                        m_imagePoint.path()}) == 0;
-        if (!m_imageMounted)
+        m_image = std::make_unique<MountedDisk>(16);
+        if (!m_image->mounted())
             m_imageProblem = QStringLiteral("cannot make and mount an ext4 image (mkfs.ext4, a loop device)");
     }
 
@@ -222,7 +215,7 @@ private:
         if (p.operation->needsOtherFileSystem())
             p.other = std::make_unique<QTemporaryDir>(m_mountPoint.filePath(QStringLiteral("run-XXXXXX")));
         if (p.operation->needsImage())
-            p.other = std::make_unique<QTemporaryDir>(m_imagePoint.filePath(QStringLiteral("run-XXXXXX")));
+            p.other = std::make_unique<QTemporaryDir>(m_image->filePath(QStringLiteral("run-XXXXXX")));
         if (!p.dir->isValid() || (p.other && !p.other->isValid())) {
             p.problem = QStringLiteral("cannot make the run's folders");
             return p;
@@ -278,8 +271,7 @@ private slots:
     {
         if (m_mounted)
             ::umount2(QFile::encodeName(m_mountPoint.path()).constData(), MNT_DETACH);
-        if (m_imageMounted)
-            ::umount2(QFile::encodeName(m_imagePoint.path()).constData(), MNT_DETACH);
+        m_image.reset();
     }
 
     // One row per occurrence of each file call within an operation and per
@@ -299,7 +291,7 @@ private slots:
                     << name << QString() << 0 << 0 << QString() << QString() << m_mountProblem;
                 continue;
             }
-            if (make(name)->needsImage() && !m_imageMounted) {
+            if (make(name)->needsImage() && !m_image->mounted()) {
                 QTest::addRow("%s", qPrintable(name))
                     << name << QString() << 0 << 0 << QString() << QString() << m_imageProblem;
                 continue;
