@@ -29,6 +29,7 @@ private slots:
     void fontsAreArialBold();
     void designTimeStateIsOption1s();
     void listsHaveTheirColumnsAndLook();
+    void listWithTheFocusShowsIt();
     void fillingUnitListsRaisesNoSelection();
     void windowIsFixedWhiteWithIcon();
     void everyControlHasANameForScreenReaders();
@@ -256,6 +257,30 @@ void MainWindowLayoutTest::listsHaveTheirColumnsAndLook()
     }
     QCOMPARE(form.folderView()->selectionMode(), QAbstractItemView::SingleSelection);
     QCOMPARE(form.resultView()->selectionMode(), QAbstractItemView::ExtendedSelection);
+}
+
+// An empty list draws no current row, and so no focus rectangle: the list
+// itself must show that it has the focus.
+void MainWindowLayoutTest::listWithTheFocusShowsIt()
+{
+    BareWindow bare;
+    MainWindow &form = bare.window;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const QColor highlight = form.palette().color(QPalette::Highlight);
+    auto edge = [](QTableView *view) { return view->grab().toImage().pixelColor(0, view->height() / 2); };
+    for (QTableView *view : {form.folderView(), form.resultView()}) {
+        QCOMPARE(view->model()->rowCount(), 0);
+        form.addFolderButton()->setFocus();
+        QTRY_VERIFY(!view->hasFocus());
+        const QColor unfocused = edge(view);
+        const QRect rows = view->viewport()->geometry();
+        QVERIFY(unfocused != highlight);
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        QCOMPARE(edge(view), highlight);
+        QCOMPARE(view->viewport()->geometry(), rows); // the mark takes no room from the rows
+    }
 }
 
 void MainWindowLayoutTest::fillingUnitListsRaisesNoSelection()
