@@ -1,3 +1,4 @@
+#include "engine/SizeUnit.h"
 #include "results/ReportListModel.h"
 #include "WindowFixture.h"
 
@@ -33,6 +34,7 @@ private slots:
     void fillingUnitListsRaisesNoSelection();
     void windowIsFixedWhiteWithIcon();
     void everyControlHasANameForScreenReaders();
+    void resultRowsAreCheckableForScreenReaders();
 
 };
 
@@ -334,6 +336,34 @@ void MainWindowLayoutTest::everyControlHasANameForScreenReaders()
     QCOMPARE(unit->text(QAccessible::Value), QStringLiteral("MB"));
     QVERIFY(unit->textInterface());
     QCOMPARE(unit->textInterface()->text(0, unit->textInterface()->characterCount()), QStringLiteral("MB"));
+}
+
+// Every result row has a box a reader can find unticked and tick by its
+// action. (That a tick is told to the reader needs the accessibility bus:
+// screen_reader_tree.py checks it.)
+void MainWindowLayoutTest::resultRowsAreCheckableForScreenReaders()
+{
+    BareWindow bare;
+    MainWindow &form = bare.window;
+    for (const char *path : {"/a", "/b"})
+        form.resultList().appendRow(path, 1, SizeUnit::Bytes);
+    form.resultList().flush();
+    form.folderList().appendRow("/");
+    form.folderList().flush();
+    QAccessibleTableInterface *table = QAccessible::queryAccessibleInterface(form.resultView())->tableInterface();
+    QVERIFY(table);
+    auto box = [&](int row) { return table->cellAt(row, 0)->state(); };
+    QVERIFY(box(0).checkable && !box(0).checked);
+    QVERIFY(box(1).checkable && !box(1).checked);
+    QVERIFY(!table->cellAt(0, 1)->state().checkable); // the size has no box
+    QAccessibleInterface *folders = QAccessible::queryAccessibleInterface(form.folderView());
+    QVERIFY(!folders->tableInterface()->cellAt(0, 0)->state().checkable);
+    QVERIFY(folders->tableInterface()->cellAt(0, 0)->actionInterface()->actionNames().isEmpty());
+
+    table->cellAt(1, 0)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(form.resultList().checked(2) && box(1).checked && !box(0).checked);
+    table->cellAt(1, 0)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(!form.resultList().checked(2) && !box(1).checked);
 }
 
 QTEST_MAIN(MainWindowLayoutTest)
