@@ -24,9 +24,10 @@ if(NOT CPACK_DEBIAN_PACKAGE_MAINTAINER)
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Team Trelvane <${DUNMARROW_SUPPORT_ADDRESS}>")
   else()
     # Debian wants a name and an address here. Without a support address the
-    # project has none, so it gives one that plainly stays on this machine
-    # rather than one that looks real and bounces.
-    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Team Trelvane <dunmarrow@localhost.localdomain>")
+    # project has none, so it gives one that plainly leads nowhere: a local
+    # name under .invalid, a domain that never exists (RFC 2606), rather than
+    # one that looks real and reaches a stranger.
+    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Team Trelvane <dunmarrow@localhost.invalid>")
   endif()
 endif()
 

@@ -20,7 +20,7 @@ ListAccessible::ListAccessible(QTableView *view) : QAccessibleWidget(view, QAcce
 
 ListAccessible::~ListAccessible()
 {
-    dropCells();
+    dropCellsFrom(0);
 }
 
 void ListAccessible::install()
@@ -185,19 +185,33 @@ bool ListAccessible::unselectRow(int row)
     return true;
 }
 
-// A cell stands for a row and column by number: once rows come or go, or the
-// columns change, every number may mean another cell, so all are dropped and
-// made again when asked. A change of data keeps them.
+// A cell stands for a row and column by number. Rows that come or go move the
+// numbers of the rows below them, whose cells are dropped and made again when
+// asked; the rows above keep theirs, so the row a reader is on stays alive
+// while results stream in below it. A change of the columns drops them all; a
+// change of data keeps them.
 void ListAccessible::modelChange(QAccessibleTableModelChangeEvent *event)
 {
-    if (event->modelChangeType() != QAccessibleTableModelChangeEvent::DataChanged)
-        dropCells();
+    switch (event->modelChangeType()) {
+    case QAccessibleTableModelChangeEvent::DataChanged:
+        return;
+    case QAccessibleTableModelChangeEvent::RowsInserted:
+    case QAccessibleTableModelChangeEvent::RowsRemoved:
+        dropCellsFrom(std::max(0, (event->firstRow() + 1) * (columnCount() + 1)));
+        return;
+    default:
+        dropCellsFrom(0);
+    }
 }
 
-void ListAccessible::dropCells()
+void ListAccessible::dropCellsFrom(int firstIndex)
 {
-    const auto cells = std::move(m_cells);
-    m_cells.clear();
-    for (const auto &[index, id] : cells)
-        QAccessible::deleteAccessibleInterface(id);
+    for (auto cell = m_cells.begin(); cell != m_cells.end();) {
+        if (cell->first >= firstIndex) {
+            QAccessible::deleteAccessibleInterface(cell->second);
+            cell = m_cells.erase(cell);
+        } else {
+            ++cell;
+        }
+    }
 }

@@ -59,8 +59,9 @@ public:
     void modelChange(QAccessibleTableModelChangeEvent *event) override;
 
 private:
-    void dropCells();
+    /// Deletes the cells handed out with this child number or a higher one.
+    void dropCellsFrom(int firstIndex);
 
-    /// Cells handed out so far, by child number; each lives until the rows change.
+    /// Cells handed out so far, by child number; each lives until its number may mean another cell.
     mutable std::unordered_map<int, QAccessible::Id> m_cells;
 };

@@ -148,11 +148,11 @@ bool ListCellAccessible::isSelected() const
 
 QList<QAccessibleInterface *> ListCellAccessible::columnHeaderCells() const
 {
+    if (!isValid() || m_view->horizontalHeader()->isHidden())
+        return {};
     QAccessibleInterface *list = parent();
     const int header = m_column + 1; // the header row comes first, after the corner
-    if (!list || m_view->horizontalHeader()->isHidden())
-        return {};
-    QAccessibleInterface *cell = list->child(header);
+    QAccessibleInterface *cell = list ? list->child(header) : nullptr;
     return cell ? QList<QAccessibleInterface *>{cell} : QList<QAccessibleInterface *>{};
 }
 
