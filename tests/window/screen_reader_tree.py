@@ -280,7 +280,7 @@ def check_ticks(pyatspi, results, failures):
             press(key)
         expected += events
         try:
-            wait_for('the tick of "%s" told' % keys, lambda: len(watcher.seen()) >= len(expected), 5)
+            wait_for('the tick of "%s" told' % keys, lambda: len(watcher.seen()) >= len(expected))
         except SystemExit:
             break
         if ticked() != states:
