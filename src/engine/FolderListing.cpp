@@ -38,6 +38,7 @@ void FolderListing::reset()
     listError = 0;
     files.clear();
     subfolders.clear();
+    untyped.clear();
     sizes.clear();
     sizesRead = false;
     cutShort = false;
@@ -150,10 +151,17 @@ bool FolderReader::querySizes(int directory, FolderListing &listing, const ReadL
 
 void FolderReader::classifyUnknown(int directory, FolderListing &listing, const char *name)
 {
-    // Only where the file system leaves the type open does the listing cost a type query.
+    // Only where the file system leaves the type open does the listing cost a
+    // type query. One that fails is asked once more before the entry, which
+    // may be a file or a whole tree, is given up; one that went away is no loss.
     struct stat status {};
-    if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0
+        && (errno == ENOENT || ::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0)) {
+        const int error = errno;
+        if (error != ENOENT)
+            listing.untyped.push_back({name, error});
         return;
+    }
     if (S_ISREG(status.st_mode))
         listing.files.append(name).push_back('\0');
     else if (S_ISDIR(status.st_mode))

@@ -18,6 +18,14 @@ struct FileSize
     std::uint64_t bytes = 0;
 };
 
+/// An entry whose type the file system left open and a type query could not
+/// tell: its name, and the errno of the query.
+struct UntypedEntry
+{
+    std::string name;
+    int error = 0;
+};
+
 class SharedSizes;
 
 /// Points at each name of a list of NUL-ended names, in order.
@@ -36,6 +44,7 @@ struct FolderListing
     int listError = 0;           ///< errno when its listing broke off
     std::string files;           ///< regular-file names, each ended by a NUL
     std::string subfolders;      ///< sub-folder names, each ended by a NUL
+    std::vector<UntypedEntry> untyped; ///< neither a file nor a sub-folder here: missed, to be reported
     std::vector<FileSize> sizes; ///< one per file, when sizesRead
     bool sizesRead = false;
     bool cutShort = false;       ///< left unfinished (too large, cancelled, stopped): of no use; closed if the reader opened it
@@ -47,7 +56,11 @@ struct FolderListing
     /// Closes the descriptor, if it still holds one.
     void closeDescriptor() { descriptor.reset(); }
     /// What its names and sizes take in memory.
-    std::size_t bytes() const { return files.size() + subfolders.size() + sizes.size() * sizeof(FileSize); }
+    std::size_t bytes() const
+    {
+        return files.size() + subfolders.size() + sizes.size() * sizeof(FileSize)
+               + untyped.size() * sizeof(UntypedEntry);
+    }
     /// Gives back memory beyond `keep` bytes of buffers; the listing must be empty.
     void trim(std::size_t keep);
 };

@@ -79,7 +79,7 @@ private slots:
     void handlersRunInsideALargeFolder();
 
 private:
-    QList<SkippedFolder> search(RecordingPorts &ports);
+    QList<SkippedEntry> search(RecordingPorts &ports);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QByteArray m_root;
@@ -91,7 +91,7 @@ void FolderReadAheadTest::init()
     m_root = QFile::encodeName(m_dir->path());
 }
 
-QList<SkippedFolder> FolderReadAheadTest::search(RecordingPorts &ports)
+QList<SkippedEntry> FolderReadAheadTest::search(RecordingPorts &ports)
 {
     const OpenedFolder opened = openFolder(m_root);
     return SearchFolder(opened, true, ports, ports, ports, ports);
