@@ -15,22 +15,23 @@ enum class OptionKind { Mode, Unit, Null, OneFileSystem, Help, Version };
 struct Option
 {
     const char *longName;
-    char shortName; ///< '\0' when there is none
+    char shortName;     ///< '\0' when there is none
     OptionKind kind;
-    int values;     ///< how many arguments follow it
+    int values;         ///< how many arguments follow it
+    const char *needs;  ///< what the missing values are, for the message
     SizeMode mode = SizeMode::None;
 };
 
 constexpr Option Options[] = {
-    {"between", '\0', OptionKind::Mode, 2, SizeMode::Between},
-    {"greater-than", '\0', OptionKind::Mode, 1, SizeMode::GreaterThan},
-    {"less-than", '\0', OptionKind::Mode, 1, SizeMode::LessThan},
-    {"equal-to", '\0', OptionKind::Mode, 1, SizeMode::EqualTo},
-    {"unit", '\0', OptionKind::Unit, 1},
-    {"null", '0', OptionKind::Null, 0},
-    {"one-file-system", 'x', OptionKind::OneFileSystem, 0},
-    {"help", 'h', OptionKind::Help, 0},
-    {"version", '\0', OptionKind::Version, 0},
+    {"between", '\0', OptionKind::Mode, 2, "two bounds", SizeMode::Between},
+    {"greater-than", '\0', OptionKind::Mode, 1, "a bound", SizeMode::GreaterThan},
+    {"less-than", '\0', OptionKind::Mode, 1, "a bound", SizeMode::LessThan},
+    {"equal-to", '\0', OptionKind::Mode, 1, "a bound", SizeMode::EqualTo},
+    {"unit", '\0', OptionKind::Unit, 1, "one of Bytes, KB, MB, GB"},
+    {"null", '0', OptionKind::Null, 0, ""},
+    {"one-file-system", 'x', OptionKind::OneFileSystem, 0, ""},
+    {"help", 'h', OptionKind::Help, 0, ""},
+    {"version", '\0', OptionKind::Version, 0, ""},
 };
 
 const Option *longOption(const QByteArray &name)
@@ -122,11 +123,7 @@ private:
     {
         while (values.size() < option.values) {
             if (m_index + 1 >= m_argc) {
-                error = QStringLiteral("--%1 needs %2").arg(QLatin1String(option.longName),
-                                                            option.values == 2 ? QStringLiteral("two bounds")
-                                                            : option.kind == OptionKind::Unit
-                                                                ? QStringLiteral("one of Bytes, KB, MB, GB")
-                                                                : QStringLiteral("a bound"));
+                error = QStringLiteral("--%1 needs %2").arg(QLatin1String(option.longName), QLatin1String(option.needs));
                 return false;
             }
             values.append(QString::fromLocal8Bit(m_argv[++m_index]));
