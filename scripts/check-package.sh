@@ -3,7 +3,9 @@
 # it into a scratch folder and checks what a user would get from
 # `apt install ./dunmarrow_*.deb`: the file list, the programs running from the
 # unpacked tree, the relations to other packages, the desktop files as their
-# validators see them, and no placeholder address anywhere.
+# validators see them, no placeholder address anywhere, and no error from
+# lintian (a valid maintainer contact, a changelog and a copyright file among
+# what it asks).
 # usage: check-package.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -65,6 +67,14 @@ desktop-file-validate "$root/usr/share/applications/dunmarrow.desktop" || fail "
 appstreamcli validate --no-net "$root/usr/share/metainfo/example.trelvane.Dunmarrow.metainfo.xml" >"$scratch/as.log" 2>&1 \
   || { cat "$scratch/as.log"; fail "the metainfo is not valid"; }
 grep -q '^Icon=dunmarrow$' "$root/usr/share/applications/dunmarrow.desktop" || fail "the desktop entry names another icon"
+
+doc="$root/usr/share/doc/dunmarrow"
+zcat "$doc/changelog.Debian.gz" 2>/dev/null | head -1 | grep -q "^dunmarrow ($version) " \
+  || fail "/usr/share/doc/dunmarrow/changelog.Debian.gz does not start with version $version"
+grep -q 'No license has been granted' "$doc/copyright" 2>/dev/null \
+  || fail "/usr/share/doc/dunmarrow/copyright does not say that no license has been granted yet"
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 \
+  || { cat "$scratch/lintian.log"; fail "lintian reports errors"; }
 
 # No address that leads nowhere, neither in a program nor in a data file.
 placeholders=$(grep -rlF trelvane.example "$root" || true)

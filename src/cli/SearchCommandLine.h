@@ -8,7 +8,7 @@
 #include <optional>
 
 /// What dunmarrow-search was asked: the fixed criterion, the folders as exact
-/// bytes, and how records end.
+/// bytes ("." when none was named), and how records are printed.
 struct SearchCommand
 {
     /// Search, or only print the usage or the version.
@@ -17,15 +17,16 @@ struct SearchCommand
     Request request = Request::Search;
     SizeCriterion criterion;
     QList<QByteArray> folders;
-    bool nulTerminated = false;
+    bool nulTerminated = false; ///< each record the path alone and a NUL, for xargs -0
     bool oneFileSystem = false; ///< enter no folder on another file system than its parent's
     QString warning;            ///< said on standard error before the search, which still runs
 };
 
-/// The usage line: on standard output for --help, on standard error with exit status 2.
+/// The usage text that --help prints.
 QString searchUsage();
 
-/// Parses argv without decoding the folders (their bytes are kept exactly);
+/// Parses argv as GNU getopt_long would (--option=VALUE, clustered short
+/// flags, "--") without decoding the folders (their bytes are kept exactly);
 /// nothing when the arguments are unusable, with the reason in error. A bound
 /// that is not a number in the current locale is unusable too, so it is
 /// refused before any folder is walked.

@@ -1,6 +1,7 @@
 // dunmarrow-search: the search engine without the window. It runs the same
 // SearchFolder as the window, with a criterion fixed by the command line, and
-// prints every result row as the path's exact bytes, a TAB and the size text.
+// prints every result row as the path's exact bytes, a TAB and the size text,
+// or with --null the path alone ended by a NUL, as find -print0 gives it.
 
 #include "base/Failure.h"
 #include "base/ProcessSetup.h"
@@ -29,14 +30,19 @@ private:
 class PrintedRows final : public ResultSink
 {
 public:
-    explicit PrintedRows(char end) : m_end(end) {}
+    /// With pathsOnly each record is the path and a NUL, what xargs -0 reads.
+    explicit PrintedRows(bool pathsOnly) : m_pathsOnly(pathsOnly) {}
     void appendResult(const QByteArray &path, std::uint64_t size, SizeUnit unit) override
     {
-        const QByteArray text = sizeText(size, unit, m_locale).toUtf8();
         std::fwrite(path.constData(), 1, static_cast<std::size_t>(path.size()), stdout);
-        std::fputc('\t', stdout);
-        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
-        std::fputc(m_end, stdout);
+        if (m_pathsOnly) {
+            std::fputc('\0', stdout);
+        } else {
+            const QByteArray text = sizeText(size, unit, m_locale).toUtf8();
+            std::fputc('\t', stdout);
+            std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
+            std::fputc('\n', stdout);
+        }
         if (m_error == 0 && std::ferror(stdout))
             m_error = errno; // the first failure's reason: a full disk, a file-size limit
     }
@@ -45,7 +51,7 @@ public:
     int error() const { return m_error; }
 
 private:
-    char m_end;
+    bool m_pathsOnly;
     int m_error = 0;
     QLocale m_locale;
 };
@@ -105,8 +111,9 @@ int main(int argc, char **argv)
     QString error;
     const std::optional<SearchCommand> command = parseSearchCommand(argc, argv, error);
     if (!command) {
+        // One line for the problem, as GNU tools give it, not the whole usage.
         report(error.toUtf8());
-        std::fprintf(stderr, "%s\n", searchUsage().toUtf8().constData());
+        std::fputs("Try 'dunmarrow-search --help'.\n", stderr);
         return 2;
     }
     if (command->request == SearchCommand::Request::Help) {
@@ -122,7 +129,7 @@ int main(int argc, char **argv)
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     FixedCriterion criteria(command->criterion);
-    PrintedRows rows(command->nulTerminated ? '\0' : '\n');
+    PrintedRows rows(command->nulTerminated);
     bool complete = true;
     for (const QByteArray &folder : command->folders)
         complete = searchOne(folder, command->oneFileSystem, criteria, rows) && complete;

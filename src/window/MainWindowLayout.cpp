@@ -3,7 +3,9 @@
 #include "base/ApplicationTitle.h"
 #include "engine/SizeUnit.h"
 #include "results/ReportListModel.h"
+#include "window/ListAccessible.h"
 #include "window/NamedComboAccessible.h"
+#include "window/TickAnnouncer.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -164,6 +166,7 @@ MainWindowLayout::MainWindowLayout(QWidget &window)
     // Before the first unit box exists, so a screen reader never meets one
     // through Qt's own interface, which would drop the name given to it.
     NamedComboAccessible::install();
+    ListAccessible::install();
     window.setObjectName(QStringLiteral("Form1"));
     window.setWindowTitle(applicationTitle);
     window.setWindowIcon(applicationIcon());
@@ -211,12 +214,18 @@ void MainWindowLayout::buildLists()
         // at a scale such as 1.5 the viewport's edge rounds up over that line
         // and the right (and bottom) border is lost. A border of the list's own
         // with a pixel of padding keeps the viewport off it at every scale.
+        // The style marks the focus only on a current row, so an empty list
+        // with the focus (the folder list at start) showed none: the list's
+        // whole border takes the highlight instead, two pixels wide in place
+        // of the padding so that the rows do not move.
         view->setStyleSheet(QStringLiteral("QTableView { border: 1px solid palette(mid); padding: 1px; }"
+                                           "QTableView:focus { border: 2px solid palette(highlight); padding: 0px; }"
                                            "QHeaderView { font-weight: bold; background: palette(base); }"));
     }
     // Several results can be copied as paths or dragged out at once; the folder
     // list removes its one selected row.
     c.resultView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    new TickAnnouncer(*c.resultView);
 }
 
 void MainWindowLayout::buildControls()

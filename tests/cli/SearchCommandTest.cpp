@@ -20,9 +20,11 @@ struct Run
     QByteArray err;
 };
 
-Run runSearch(const QStringList &arguments, const QString &locale = "C", const QStringList &prefix = {})
+Run runSearch(const QStringList &arguments, const QString &locale = "C", const QStringList &prefix = {},
+              const QString &workingDirectory = {})
 {
     QProcess process;
+    process.setWorkingDirectory(workingDirectory);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LC_ALL", locale);
     process.setProcessEnvironment(environment);
@@ -86,7 +88,9 @@ private slots:
     void printsRowsInTheCriterionUnit();
     void mountsAreEnteredAsAsked_data();
     void mountsAreEnteredAsAsked();
-    void nullEndsRecordsAndKeepsOddBytes();
+    void nullPrintsPathsAloneWithOddBytes_data();
+    void nullPrintsPathsAloneWithOddBytes();
+    void noFolderSearchesTheCurrentFolder();
     void failedFolderDoesNotStopTheOthers();
     void badBoundIsRefusedBeforeAnyWalk();
     void unreadableFoldersAreSkippedForUnprivilegedUser();
@@ -117,13 +121,19 @@ void SearchCommandTest::unusableArgumentsGiveUsage_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("reason");
     QTest::newRow("nothing") << QStringList{} << QByteArray("criterion is needed");
-    QTest::newRow("no folder") << QStringList{"--equal-to", "1"} << QByteArray("folder is needed");
     QTest::newRow("no criterion") << QStringList{"/tmp"} << QByteArray("criterion is needed");
     QTest::newRow("no such unit") << QStringList{"--equal-to", "1", "--unit", "kib", "/tmp"} << QByteArray("--unit");
+    QTest::newRow("no unit after =") << QStringList{"--equal-to", "1", "--unit=", "/tmp"} << QByteArray("--unit");
     QTest::newRow("two criteria") << QStringList{"--equal-to", "1", "--less-than", "2", "/tmp"} << QByteArray("only one");
     QTest::newRow("between needs two bounds") << QStringList{"--between", "1"} << QByteArray("two bounds");
+    QTest::newRow("between= needs two bounds") << QStringList{"--between=1"} << QByteArray("two bounds");
     QTest::newRow("unknown option") << QStringList{"--equal-to", "1", "--follow", "/tmp"} << QByteArray("--follow");
+    QTest::newRow("unknown option with value") << QStringList{"--equal-to", "1", "--max-depth=2"}
+                                               << QByteArray("unknown option --max-depth");
     QTest::newRow("unknown short option") << QStringList{"--equal-to", "1", "-L", "/tmp"} << QByteArray("-L");
+    QTest::newRow("unknown in a cluster") << QStringList{"--equal-to", "1", "-x0L", "/tmp"} << QByteArray("option -L");
+    QTest::newRow("flag given a value") << QStringList{"--null=yes", "--equal-to", "1"}
+                                        << QByteArray("--null takes no value");
     QTest::newRow("upper bound not a number") << QStringList{"--between", "1", "2x", "/tmp"}
                                               << QByteArray("\"2x\" is not a number");
     QTest::newRow("bound too large") << QStringList{"--less-than", "1e999", "/tmp"} << QByteArray("\"1e999\" is out of range");
@@ -137,8 +147,11 @@ void SearchCommandTest::unusableArgumentsGiveUsage()
     QFETCH(QByteArray, reason);
     const Run run = runSearch(arguments);
     QCOMPARE(run.exitCode, 2);
-    QVERIFY2(run.err.contains(reason), run.err.constData());
-    QVERIFY(run.err.contains("usage: dunmarrow-search"));
+    // One line naming the problem and where help is, as GNU tools give it, not the whole usage.
+    const QList<QByteArray> lines = run.err.split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines.at(0).startsWith("dunmarrow-search: ") && lines.at(0).contains(reason), run.err.constData());
+    QCOMPARE(lines.at(1), QByteArray("Try 'dunmarrow-search --help'."));
     QVERIFY(run.out.isEmpty());
 }
 
@@ -149,6 +162,7 @@ void SearchCommandTest::helpAndVersionGoToStandardOutput_data()
     QTest::newRow("help") << QStringList{"--help"} << QByteArray("usage: dunmarrow-search");
     QTest::newRow("short help") << QStringList{"-h"} << QByteArray("usage: dunmarrow-search");
     QTest::newRow("help among others") << QStringList{"--equal-to", "x", "--help"} << QByteArray("usage: ");
+    QTest::newRow("help in a cluster") << QStringList{"-xh"} << QByteArray("usage: ");
     QTest::newRow("version") << QStringList{"--version"}
                              << QByteArray("dunmarrow-search ") + dunmarrowVersion + '\n';
 }
@@ -182,6 +196,16 @@ void SearchCommandTest::printsRowsInTheCriterionUnit_data()
                                    << QStringList{"g5\t5369495552 Bytes"} << QByteArray();
     QTest::newRow("unit in any case") << "C" << QStringList{"--equal-to", "5", "--unit", "kB"}
                                       << QStringList{"k4609\t5 KB", "k4813\t5 KB", "k5631\t5 KB"} << QByteArray();
+    QTest::newRow("values after =") << "C" << QStringList{"--equal-to=5", "--unit=KB"}
+                                    << QStringList{"k4609\t5 KB", "k4813\t5 KB", "k5631\t5 KB"} << QByteArray();
+    QTest::newRow("between=") << "C" << QStringList{"--unit=mb", "--between=1.5", "2"}
+                              << QStringList{"m1half\t1.5 MB", "m2\t2. MB"} << QByteArray();
+    QTest::newRow("negative lower bound, some match") << "C" << QStringList{"--between=-1", "0"}
+                                                      << QStringList{"empty\t0 Bytes"} << QByteArray();
+    QTest::newRow("negative bound") << "C" << QStringList{"--less-than", "-1"} << QStringList{}
+                                    << QByteArray("the bound -1 is below zero: no file can match");
+    QTest::newRow("negative upper bound") << "C" << QStringList{"--between", "-5", "-0.5", "--unit", "KB"}
+                                          << QStringList{} << QByteArray("the upper bound -0.5 is below zero: no file can match");
     QTest::newRow("between reversed") << "C" << QStringList{"--between", "2", "1", "--unit", "mb"} << QStringList{}
                                       << QByteArray("lower bound 2 is above the upper bound 1: no file can match");
     // The lower bound meets the rounded size, the upper one the exact quotient.
@@ -249,14 +273,35 @@ void SearchCommandTest::mountsAreEnteredAsAsked()
         QVERIFY2(!row.startsWith(root + '/' + QFile::encodeName(notBelow)), row.constData());
 }
 
-void SearchCommandTest::nullEndsRecordsAndKeepsOddBytes()
+void SearchCommandTest::nullPrintsPathsAloneWithOddBytes_data()
 {
-    const QByteArray odd = QFile::encodeName(m_dir->path()) + "/line\nbreak\xff";
+    QTest::addColumn<QString>("option");
+    QTest::newRow("--null") << "--null";
+    QTest::newRow("-0") << "-0";
+    QTest::newRow("cluster") << "-x0";
+}
+
+void SearchCommandTest::nullPrintsPathsAloneWithOddBytes()
+{
+    QFETCH(QString, option);
+    const QByteArray odd = QFile::encodeName(m_dir->path()) + "/line\nbreak\tand tab\xff";
     QVERIFY(::close(::open(odd.constData(), O_CREAT | O_WRONLY, 0644)) == 0);
-    const Run run = runSearch({"--null", "--equal-to", "0", m_dir->path()});
+    const QString empty = file("sub/empty", 0);
+    const Run run = runSearch({option, "--equal-to", "0", m_dir->path()});
     QCOMPARE(run.exitCode, 0);
     ::unlink(odd.constData());   // QDir cannot remove a name that is not valid UTF-8
-    QCOMPARE(run.out, odd + "\t0 Bytes" + '\0');
+    // What find -print0 gives: each path whole, then a NUL, and nothing else.
+    QCOMPARE(sortedRecords(run.out, '\0'), (QList<QByteArray>{odd, QFile::encodeName(empty)}));
+    QVERIFY(run.out.endsWith('\0'));
+}
+
+void SearchCommandTest::noFolderSearchesTheCurrentFolder()
+{
+    file("sub/seven", 7);
+    file("eight", 8);
+    const Run run = runSearch({"--equal-to", "7"}, "C", {}, m_dir->path());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray("./sub/seven\t7 Bytes\n"));
 }
 
 void SearchCommandTest::failedFolderDoesNotStopTheOthers()
@@ -275,7 +320,6 @@ void SearchCommandTest::badBoundIsRefusedBeforeAnyWalk()
     const Run run = runSearch({"--greater-than", "lots", m_dir->path() + "/a", m_dir->path() + "/b"});
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.err.count("\"lots\" is not a number"), 1);
-    QVERIFY(run.err.contains("usage: dunmarrow-search"));
     QVERIFY(run.out.isEmpty());
 }
 

@@ -1,3 +1,4 @@
+#include "engine/SizeUnit.h"
 #include "results/ReportListModel.h"
 #include "WindowFixture.h"
 
@@ -29,9 +30,11 @@ private slots:
     void fontsAreArialBold();
     void designTimeStateIsOption1s();
     void listsHaveTheirColumnsAndLook();
+    void listWithTheFocusShowsIt();
     void fillingUnitListsRaisesNoSelection();
     void windowIsFixedWhiteWithIcon();
     void everyControlHasANameForScreenReaders();
+    void resultRowsAreCheckableForScreenReaders();
 
 };
 
@@ -258,6 +261,30 @@ void MainWindowLayoutTest::listsHaveTheirColumnsAndLook()
     QCOMPARE(form.resultView()->selectionMode(), QAbstractItemView::ExtendedSelection);
 }
 
+// An empty list draws no current row, and so no focus rectangle: the list
+// itself must show that it has the focus.
+void MainWindowLayoutTest::listWithTheFocusShowsIt()
+{
+    BareWindow bare;
+    MainWindow &form = bare.window;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const QColor highlight = form.palette().color(QPalette::Highlight);
+    auto edge = [](QTableView *view) { return view->grab().toImage().pixelColor(0, view->height() / 2); };
+    for (QTableView *view : {form.folderView(), form.resultView()}) {
+        QCOMPARE(view->model()->rowCount(), 0);
+        form.addFolderButton()->setFocus();
+        QTRY_VERIFY(!view->hasFocus());
+        const QColor unfocused = edge(view);
+        const QRect rows = view->viewport()->geometry();
+        QVERIFY(unfocused != highlight);
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        QCOMPARE(edge(view), highlight);
+        QCOMPARE(view->viewport()->geometry(), rows); // the mark takes no room from the rows
+    }
+}
+
 void MainWindowLayoutTest::fillingUnitListsRaisesNoSelection()
 {
     BareWindow bare;
@@ -309,6 +336,34 @@ void MainWindowLayoutTest::everyControlHasANameForScreenReaders()
     QCOMPARE(unit->text(QAccessible::Value), QStringLiteral("MB"));
     QVERIFY(unit->textInterface());
     QCOMPARE(unit->textInterface()->text(0, unit->textInterface()->characterCount()), QStringLiteral("MB"));
+}
+
+// Every result row has a box a reader can find unticked and tick by its
+// action. (That a tick is told to the reader needs the accessibility bus:
+// screen_reader_tree.py checks it.)
+void MainWindowLayoutTest::resultRowsAreCheckableForScreenReaders()
+{
+    BareWindow bare;
+    MainWindow &form = bare.window;
+    for (const char *path : {"/a", "/b"})
+        form.resultList().appendRow(path, 1, SizeUnit::Bytes);
+    form.resultList().flush();
+    form.folderList().appendRow("/");
+    form.folderList().flush();
+    QAccessibleTableInterface *table = QAccessible::queryAccessibleInterface(form.resultView())->tableInterface();
+    QVERIFY(table);
+    auto box = [&](int row) { return table->cellAt(row, 0)->state(); };
+    QVERIFY(box(0).checkable && !box(0).checked);
+    QVERIFY(box(1).checkable && !box(1).checked);
+    QVERIFY(!table->cellAt(0, 1)->state().checkable); // the size has no box
+    QAccessibleInterface *folders = QAccessible::queryAccessibleInterface(form.folderView());
+    QVERIFY(!folders->tableInterface()->cellAt(0, 0)->state().checkable);
+    QVERIFY(folders->tableInterface()->cellAt(0, 0)->actionInterface()->actionNames().isEmpty());
+
+    table->cellAt(1, 0)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(form.resultList().checked(2) && box(1).checked && !box(0).checked);
+    table->cellAt(1, 0)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(!form.resultList().checked(2) && !box(1).checked);
 }
 
 QTEST_MAIN(MainWindowLayoutTest)

@@ -225,7 +225,68 @@ def check(pyatspi, app):
         now = watcher.now()
         if now == list_name or now is None:
             failures.append('%s in the list "%s" leaves the focus on "%s"' % (key, list_name, now))
+    check_ticks(pyatspi, tables['Results'], failures)
     report(failures)
+
+
+class TickWatcher:
+    """Collects the "checked" state changes of the result rows, in the order sent."""
+
+    def __init__(self, pyatspi, table):
+        from gi.repository import GLib
+        self.table = table
+        self.context = GLib.MainContext.default()
+        self.events = []
+        pyatspi.Registry.registerEventListener(self.on_event, 'object:state-changed:checked')
+
+    def on_event(self, event):
+        source = event.source
+        if source.parent is not None and source.parent.name == self.table.name:
+            self.events.append((self.table.queryTable().getRowAtIndex(source.getIndexInParent()), event.detail1))
+
+    def seen(self):
+        while self.context.pending():
+            self.context.iteration(False)
+        return list(self.events)
+
+
+def check_ticks(pyatspi, results, failures):
+    """Every result row is checkable and says when it is ticked: one row ticked
+    by Space gives one event for it; Space on all rows at once gives one event,
+    for the current row, not one per row."""
+    table = results.queryTable()
+    rows = table.nRows
+
+    def ticked():
+        return [table.getAccessibleAt(row, 0).getState().contains(pyatspi.STATE_CHECKED) for row in range(rows)]
+
+    # Some versions of Qt's AT-SPI bridge send no "checkable" for any widget, a
+    # radio button included: rows can carry it only where that one does.
+    option = next(n for n in walk(results.parent) if n.getRole() == pyatspi.ROLE_RADIO_BUTTON)
+    if option.getState().contains(pyatspi.STATE_CHECKABLE):
+        for row in range(rows):
+            if not table.getAccessibleAt(row, 0).getState().contains(pyatspi.STATE_CHECKABLE):
+                failures.append('result row %d is not checkable' % row)
+    else:
+        print('NOTE: this Qt sends no "checkable" state over AT-SPI, not even for a radio button')
+    watcher = TickWatcher(pyatspi, results)
+    click_first_row(pyatspi, results)
+    steps = [('space', [(0, 1)], [True] + [False] * (rows - 1)),   # the first row alone
+             ('ctrl+a space', [(0, 0)], [False] * rows),           # all take the current row's new state
+             ('space', [(0, 1)], [True] * rows)]
+    expected = []
+    for keys, events, states in steps:
+        for key in keys.split():
+            press(key)
+        expected += events
+        try:
+            wait_for('the tick of "%s" told' % keys, lambda: len(watcher.seen()) >= len(expected))
+        except SystemExit:
+            break
+        if ticked() != states:
+            failures.append('after "%s" the rows are ticked %s, not %s' % (keys, ticked(), states))
+    if watcher.seen() != expected:
+        failures.append('ticking told %s instead of %s' % (watcher.seen(), expected))
 
 
 def report(failures):
@@ -233,7 +294,7 @@ def report(failures):
         print('FAIL: ' + failure)
     if failures:
         sys.exit(1)
-    print('every control has a name of its own; Tab leaves both lists')
+    print('every control has a name of its own; Tab leaves both lists; result rows tell their ticks')
     sys.exit(0)
 
 
