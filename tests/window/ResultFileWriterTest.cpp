@@ -16,6 +16,8 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <memory>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -227,7 +229,33 @@ struct SaveCase
 {
     QString saved;   ///< the path the dialog answers
     QString checked; ///< the file that must end up right
+    QStringList leftovers; ///< a killed save's or move's hidden files, which the save removes
+    std::shared_ptr<QFile> locked; ///< open and locked here, as by another program writing it
 };
+
+/// Hidden files as a killed save or move leaves them, and names that only look like theirs.
+void placeLeftovers(const QString &folder, SaveCase &files)
+{
+    for (const char *name : {".dunmarrow-save-1f2e3d", ".dunmarrow-move-9a", ".dunmarrow-damaged-ffffffffffffffff"}) {
+        files.leftovers << folder + '/' + name;
+        writeTestFile(files.leftovers.last(), "killed");
+    }
+    for (const char *name : {".dunmarrow-save-0f", ".dunmarrow-save-1F", ".dunmarrow-save-", ".dunmarrow-save-1f.txt",
+                             ".dunmarrow-save-10000000000000000", ".dunmarrow-save-+1f", ".dunmarrow-save- 1f",
+                             "dunmarrow-save-1f", ".dunmarrow-sav-1f", "x.dunmarrow-move-1f"})
+        writeTestFile(folder + '/' + name, "look-alike");
+    ::symlink("results.txt", QFile::encodeName(folder + "/.dunmarrow-save-2b").constData());
+    ::mkdir(QFile::encodeName(folder + "/.dunmarrow-move-3c").constData(), 0755);
+    ::mkfifo(QFile::encodeName(folder + "/.dunmarrow-save-4d").constData(), 0666);
+}
+
+void lockAsAnotherWriter(const QString &path, SaveCase &files)
+{
+    writeTestFile(path, "being written");
+    files.locked = std::make_shared<QFile>(path);
+    if (!files.locked->open(QIODevice::ReadWrite) || ::flock(files.locked->handle(), LOCK_EX | LOCK_NB) != 0)
+        qWarning("cannot lock %s", qPrintable(path));
+}
 
 /// Builds the case's folder "box" and what is in it.
 SaveCase setUpSave(const QString &setup, const QString &folder)
@@ -269,8 +297,13 @@ SaveCase setUpSave(const QString &setup, const QString &folder)
         ::mknod(t.constData(), S_IFCHR | 0666, makedev(1, 7));
     if (setup == "fifo")
         ::mkfifo(t.constData(), 0666);
+    SaveCase files{target, target, {}, {}};
+    if (setup == "leftovers")
+        placeLeftovers(folder, files);
+    if (setup == "locked-leftover")
+        lockAsAnotherWriter(folder + "/.dunmarrow-save-5e", files);
     if (setup != "symlink")
-        return {target, target};
+        return files;
     QDir().mkpath(folder + "/real");
     writeTestFile(folder + "/real/results.txt", earlierContent);
     ::symlink("real/results.txt", t.constData());
@@ -329,6 +362,10 @@ void ResultFileWriterTest::saveKeepsEveryFileWhole_data()
     QTest::newRow("device that takes nothing")
         << "full-device" << false << "No space left on device" << "" << "same" << -1 << -1;
     QTest::newRow("FIFO without a reader") << "fifo" << false << "No such device or address" << "" << "same" << -1 << -1;
+    QTest::newRow("leftovers of a kill go, look-alikes stay")
+        << "leftovers" << false << "Done." << "new" << "replaced" << -1 << -1;
+    QTest::newRow("another program's locked temporary stays")
+        << "locked-leftover" << false << "Done." << "new" << "replaced" << -1 << -1;
 }
 
 // Through the Save button in a helper process, as root or as an ordinary user.
@@ -387,6 +424,8 @@ void ResultFileWriterTest::saveKeepsEveryFileWhole()
         QVERIFY(S_ISLNK(statusOf(files.saved).st_mode));
     // Nothing left behind, and a new file only where there was none.
     QStringList namesExpected = namesBefore;
+    for (const QString &leftover : files.leftovers)
+        namesExpected.removeOne(leftover);
     if (!namesExpected.contains(files.checked) && content == "new")
         namesExpected << files.checked;
     namesExpected.sort();

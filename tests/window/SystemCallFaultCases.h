@@ -29,6 +29,12 @@ public:
     virtual bool sweeps(const QString &) const { return true; }
     /// Whether it needs a folder on another file system.
     virtual bool needsOtherFileSystem() const { return false; }
+    /// Whether it puts a new file in place by rename: the file must be
+    /// flushed before that rename, and after a kill the same operation run
+    /// again must succeed and leave no hidden file behind.
+    virtual bool replacesByRename() const { return false; }
+    /// What is wrong with what it said about a run that ended so.
+    virtual QStringList checkSaid(Ending, const QString &) const { return {}; }
 };
 
 /// The names of the operations, in the order they are swept.

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
@@ -53,6 +54,57 @@ QStringList injectionsFor(const QString &call)
     if (Reads.contains(call))
         injections << QStringLiteral("retval=0");
     return injections << QStringLiteral("signal=KILL");
+}
+
+/// What kernels before 5.x answer a user without CAP_DAC_READ_SEARCH who
+/// names an unnamed file by its descriptor (linkat with AT_EMPTY_PATH): the
+/// operation must name it another way, and succeed. This kernel never refuses,
+/// so only an injection reaches that way.
+const QStringList NamingRefusals{QStringLiteral("error=ENOENT"), QStringLiteral("error=EPERM")};
+
+/// The lines of a trace between the operation's markers.
+QList<QByteArray> linesWithin(const QString &tracePath)
+{
+    QFile file(tracePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines;
+    int phase = 0;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.contains(BeginMarker.toLatin1()))
+            phase = 1;
+        else if (line.contains(EndMarker.toLatin1()))
+            phase = 2;
+        else if (phase == 1)
+            lines << line;
+    }
+    return lines;
+}
+
+/// Whether the file a save wrote was flushed before the rename that puts it
+/// in place. No failed call or kill can show a missing flush: only a power
+/// loss would, so the order of the calls is checked instead.
+QString flushOrderProblem(const QList<QByteArray> &lines)
+{
+    static const QRegularExpression created(QStringLiteral(R"(openat\(.*(O_TMPFILE|\.dunmarrow-save-).*\)\s*= (\d+)$)"));
+    static const QRegularExpression renamed(QStringLiteral(R"(\brenameat2?\()"));
+    QString fd;
+    bool flushed = false;
+    for (const QByteArray &bytes : lines) {
+        const QString line = QString::fromLatin1(bytes);
+        if (const QRegularExpressionMatch match = created.match(line); match.hasMatch()) {
+            fd = match.captured(2);
+            flushed = false;
+        } else if (!fd.isEmpty()
+                   && line.contains(QRegularExpression(QStringLiteral(R"(\bf(data)?sync\(%1\)\s*= 0)").arg(fd)))) {
+            flushed = true;
+        } else if (line.contains(renamed)) {
+            if (fd.isEmpty())
+                return QStringLiteral("a rename, but no new file made before it");
+            return flushed ? QString() : QStringLiteral("the new file was renamed into place before it was flushed");
+        }
+    }
+    return QStringLiteral("no rename put the new file in place");
 }
 
 /// How often each file call ran in the operation's thread: before the
@@ -156,6 +208,15 @@ QString landedWithin(const QString &tracePath)
     return QStringLiteral("the injection never happened (start-up made other calls than when counted?)");
 }
 
+/// The line of the call that was failed, empty when none was.
+QByteArray injectedLine(const QString &tracePath)
+{
+    for (const QByteArray &line : linesWithin(tracePath))
+        if (line.contains("(INJECTED)"))
+            return line;
+    return {};
+}
+
 QString endingText(Ending ending)
 {
     switch (ending) {
@@ -211,6 +272,9 @@ private:
                                    p.other ? QFile::encodeName(p.other->path()) : QByteArray(), p.problem);
         return p;
     }
+
+    void addNamingRefusals(const QString &name, int occurrence, int of, const CallCounts &counts);
+    QStringList afterAKillTheNextRunCleansUp(const Prepared &p);
 
     CallCounts count(const QString &name)
     {
@@ -287,12 +351,15 @@ private slots:
             for (auto it = counts.within.begin(); it != counts.within.end(); ++it) {
                 if (!operation->sweeps(it.key()))
                     continue;
-                for (int occurrence = 1; occurrence <= it.value(); ++occurrence)
+                for (int occurrence = 1; occurrence <= it.value(); ++occurrence) {
                     for (const QString &injection : injectionsFor(it.key()))
                         QTest::addRow("%s, %s %d of %d, %s", qPrintable(name), qPrintable(it.key()),
                                       occurrence, it.value(), qPrintable(injection))
                             << name << it.key() << occurrence << counts.before.value(it.key()) << injection
                             << counts.marker << QString();
+                    if (it.key() == QLatin1String("linkat"))
+                        addNamingRefusals(name, occurrence, it.value(), counts);
+                }
             }
         }
     }
@@ -327,6 +394,9 @@ private slots:
                     << QStringLiteral("inject=%1:%2:when=%3").arg(call, injection).arg(when);
         const Run run = runUnder(tracing, p.arguments, injection == QLatin1String("signal=KILL"));
         const QString landing = occurrence > 0 ? landedWithin(trace) : QString();
+        const QByteArray injected = occurrence > 0 ? injectedLine(trace) : QByteArray();
+        const QString order = occurrence == 0 && p.operation->replacesByRename()
+            ? flushOrderProblem(linesWithin(trace)) : QString();
         QFile::remove(trace);
         QVERIFY2(run.problem.isEmpty(), qPrintable(where + QStringLiteral(": ") + run.problem));
         QVERIFY2(landing.isEmpty(), qPrintable(where + QStringLiteral(": ") + landing));
@@ -338,6 +408,14 @@ private slots:
         if (Flushes.contains(call) && injection.startsWith(QLatin1String("error="))
             && run.ending == Ending::Succeeded)
             problems << QStringLiteral("the failing flush was not reported");
+        if (!order.isEmpty())
+            problems << order;
+        if (NamingRefusals.contains(injection) && injected.contains("AT_EMPTY_PATH")
+            && run.ending != Ending::Succeeded)
+            problems << QStringLiteral("naming the file by its descriptor was refused, and it was not named another way");
+        problems << p.operation->checkSaid(run.ending, run.said);
+        if (run.ending == Ending::Killed && p.operation->replacesByRename())
+            problems << afterAKillTheNextRunCleansUp(p);
         QVERIFY2(problems.isEmpty(),
                  qPrintable(QStringLiteral("%1, %2: %3%4")
                                 .arg(where, endingText(run.ending), problems.join(QStringLiteral("; ")),
@@ -345,6 +423,27 @@ private slots:
                                                         : QStringLiteral(" [it said: %1]").arg(run.said))));
     }
 };
+
+void SystemCallFaultTest::addNamingRefusals(const QString &name, int occurrence, int of, const CallCounts &counts)
+{
+    for (const QString &injection : NamingRefusals)
+        QTest::addRow("%s, linkat %d of %d, %s", qPrintable(name), occurrence, of, qPrintable(injection))
+            << name << QStringLiteral("linkat") << occurrence << counts.before.value(QStringLiteral("linkat"))
+            << injection << counts.marker << QString();
+}
+
+QStringList SystemCallFaultTest::afterAKillTheNextRunCleansUp(const Prepared &p)
+{
+    QProcess again;
+    again.start(Driver, p.arguments);
+    if (!again.waitForFinished(30000) || again.exitStatus() != QProcess::NormalExit || again.exitCode() != 0)
+        return {QStringLiteral("run again after the kill, it failed: %1")
+                    .arg(QString::fromLocal8Bit(again.readAllStandardOutput()).trimmed())};
+    QStringList problems;
+    for (const QString &problem : p.operation->check(Ending::Succeeded))
+        problems << QStringLiteral("run again after the kill: ") + problem;
+    return problems;
+}
 
 QTEST_GUILESS_MAIN(SystemCallFaultTest)
 #include "SystemCallFaultTest.moc"
