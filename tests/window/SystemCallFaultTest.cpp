@@ -1,10 +1,10 @@
 #include "SystemCallFaultCases.h"
+#include "TraceLines.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
@@ -13,13 +13,11 @@
 #include <unistd.h>
 
 using namespace SystemCallFaultCases;
+using namespace TraceLines;
 
 namespace {
 
 const QString Driver = QStringLiteral(ONE_FILE_OPERATION);
-// The driver's marker calls: access() to paths that never exist.
-const QString BeginMarker = QStringLiteral("\"/dunmarrow-operation-begins\"");
-const QString EndMarker = QStringLiteral("\"/dunmarrow-operation-ends\"");
 
 QStringList callList(const char *names)
 {
@@ -54,57 +52,6 @@ QStringList injectionsFor(const QString &call)
     if (Reads.contains(call))
         injections << QStringLiteral("retval=0");
     return injections << QStringLiteral("signal=KILL");
-}
-
-/// What kernels before 5.x answer a user without CAP_DAC_READ_SEARCH who
-/// names an unnamed file by its descriptor (linkat with AT_EMPTY_PATH): the
-/// operation must name it another way, and succeed. This kernel never refuses,
-/// so only an injection reaches that way.
-const QStringList NamingRefusals{QStringLiteral("error=ENOENT"), QStringLiteral("error=EPERM")};
-
-/// The lines of a trace between the operation's markers.
-QList<QByteArray> linesWithin(const QString &tracePath)
-{
-    QFile file(tracePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QList<QByteArray> lines;
-    int phase = 0;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.contains(BeginMarker.toLatin1()))
-            phase = 1;
-        else if (line.contains(EndMarker.toLatin1()))
-            phase = 2;
-        else if (phase == 1)
-            lines << line;
-    }
-    return lines;
-}
-
-/// Whether the file a save wrote was flushed before the rename that puts it
-/// in place. No failed call or kill can show a missing flush: only a power
-/// loss would, so the order of the calls is checked instead.
-QString flushOrderProblem(const QList<QByteArray> &lines)
-{
-    static const QRegularExpression created(QStringLiteral(R"(openat\(.*(O_TMPFILE|\.dunmarrow-save-).*\)\s*= (\d+)$)"));
-    static const QRegularExpression renamed(QStringLiteral(R"(\brenameat2?\()"));
-    QString fd;
-    bool flushed = false;
-    for (const QByteArray &bytes : lines) {
-        const QString line = QString::fromLatin1(bytes);
-        if (const QRegularExpressionMatch match = created.match(line); match.hasMatch()) {
-            fd = match.captured(2);
-            flushed = false;
-        } else if (!fd.isEmpty()
-                   && line.contains(QRegularExpression(QStringLiteral(R"(\bf(data)?sync\(%1\)\s*= 0)").arg(fd)))) {
-            flushed = true;
-        } else if (line.contains(renamed)) {
-            if (fd.isEmpty())
-                return QStringLiteral("a rename, but no new file made before it");
-            return flushed ? QString() : QStringLiteral("the new file was renamed into place before it was flushed");
-        }
-    }
-    return QStringLiteral("no rename put the new file in place");
 }
 
 /// How often each file call ran in the operation's thread: before the
@@ -206,15 +153,6 @@ QString landedWithin(const QString &tracePath)
             return phase == 1 ? QString() : QStringLiteral("the injection hit a call outside the operation");
     }
     return QStringLiteral("the injection never happened (start-up made other calls than when counted?)");
-}
-
-/// The line of the call that was failed, empty when none was.
-QByteArray injectedLine(const QString &tracePath)
-{
-    for (const QByteArray &line : linesWithin(tracePath))
-        if (line.contains("(INJECTED)"))
-            return line;
-    return {};
 }
 
 QString endingText(Ending ending)
