@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -91,7 +92,11 @@ struct Outcome
     QStringList messages;
 };
 
-Outcome runSave(const QString &path, int rowCount, long sizeLimit, bool unprivileged)
+/// The save's flushes are of the new file, then of its folder once the
+/// rename is done: strace fails the second.
+const QStringList FolderFlushFails{"-f", "-o", "/dev/null", "-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=2"};
+
+Outcome runSave(const QString &path, int rowCount, long sizeLimit, bool unprivileged, bool folderFlushFails)
 {
     QStringList arguments{"--save", path, QString::number(rowCount), QString::number(sizeLimit)};
     QString program = QCoreApplication::applicationFilePath();
@@ -100,6 +105,10 @@ Outcome runSave(const QString &path, int rowCount, long sizeLimit, bool unprivil
         self.emplace(program);
         arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", self->path()} + arguments;
         program = "setpriv";
+    }
+    if (folderFlushFails) {
+        arguments = FolderFlushFails + QStringList{program} + arguments;
+        program = "strace";
     }
     QProcess helper;
     helper.start(program, arguments);
@@ -268,7 +277,7 @@ SaveCase setUpSave(const QString &setup, const QString &folder)
     const QString target = folder + "/results.txt";
     const QByteArray t = QFile::encodeName(target);
     if (setup == "no-folder")
-        return {folder + "/missing/results.txt", folder + "/missing/results.txt"};
+        return {folder + "/missing/results.txt", folder + "/missing/results.txt", {}, {}};
     const bool existing = !QStringList{"new", "closed-new", "fifo", "full-device", "symlink"}.contains(setup);
     if (existing)
         writeTestFile(target, earlierContent);
@@ -307,7 +316,7 @@ SaveCase setUpSave(const QString &setup, const QString &folder)
     QDir().mkpath(folder + "/real");
     writeTestFile(folder + "/real/results.txt", earlierContent);
     ::symlink("real/results.txt", t.constData());
-    return {target, folder + "/real/results.txt"};
+    return {target, folder + "/real/results.txt", {}, {}};
 }
 
 QStringList namesUnder(const QString &folder)
@@ -362,6 +371,9 @@ void ResultFileWriterTest::saveKeepsEveryFileWhole_data()
     QTest::newRow("device that takes nothing")
         << "full-device" << false << "No space left on device" << "" << "same" << -1 << -1;
     QTest::newRow("FIFO without a reader") << "fifo" << false << "No such device or address" << "" << "same" << -1 << -1;
+    // The old list is gone: the message must not let the user believe it is there.
+    QTest::newRow("folder's flush fails after the rename") << "folder-flush-fails" << false
+        << "saved to " + QDir::tempPath() << "new" << "replaced" << -1 << -1;
     QTest::newRow("leftovers of a kill go, look-alikes stay")
         << "leftovers" << false << "Done." << "new" << "replaced" << -1 << -1;
     QTest::newRow("another program's locked temporary stays")
@@ -395,7 +407,10 @@ void ResultFileWriterTest::saveKeepsEveryFileWhole()
     const QStringList namesBefore = namesUnder(folder);
     const int rowCount = setup == "limit" || setup == "disk-full" ? 20000 : setup == "limit-in-one-write" ? 200 : 3;
     const long limit = setup == "limit" ? 64 * 1024 : setup == "limit-in-one-write" ? 4096 : 0;
-    const Outcome outcome = runSave(files.saved, rowCount, limit, unprivileged);
+    const bool folderFlushFails = setup == "folder-flush-fails";
+    if (folderFlushFails && QStandardPaths::findExecutable("strace").isEmpty())
+        QSKIP("strace is not installed");
+    const Outcome outcome = runSave(files.saved, rowCount, limit, unprivileged, folderFlushFails);
     ::chmod(QFile::encodeName(folder).constData(), 0777);
 
     QVERIFY2(outcome.exited, "the save did not end normally");
@@ -403,7 +418,7 @@ void ResultFileWriterTest::saveKeepsEveryFileWhole()
         QCOMPARE(outcome.messages, QStringList{"Done."});
     } else {
         QCOMPARE(outcome.messages.size(), 1);
-        QVERIFY2(outcome.messages.first().contains(": " + shown), qPrintable(outcome.messages.first()));
+        QVERIFY2(outcome.messages.first().contains(shown), qPrintable(outcome.messages.first()));
     }
     const struct stat after = statusOf(files.checked);
     if (content == "none")
