@@ -115,11 +115,17 @@ MoveFailure removeSource(const MoveEnds &ends, int in, int copy, const struct st
 MoveFailure moveRegularFile(const MoveEnds &ends)
 {
     // Not blocking: a named pipe put at the path must not hang the move.
+    // Not following: a link swapped in for the file, even one to the file
+    // itself, would make the copy one of something other than the name holds.
     const UniqueFd in(::openat(ends.from, ends.name.constData(),
                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!in.valid() && errno == ELOOP)
+        return ends.failure(MoveFailure::Changed);
     struct stat before;
-    if (!in.valid() || ::fstat(in.get(), &before) != 0)
-        return {MoveFailure::SystemCall, {errno, "open %1", ends.source}};
+    if (!in.valid() || ::fstat(in.get(), &before) != 0) {
+        const int error = errno;
+        return {MoveFailure::SystemCall, {error, "open %1", ends.source}};
+    }
     if (before.st_dev != ends.checked.st_dev || before.st_ino != ends.checked.st_ino)
         return ends.failure(MoveFailure::Changed);
     if (!S_ISREG(before.st_mode))

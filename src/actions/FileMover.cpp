@@ -4,6 +4,7 @@
 #include "actions/FileKind.h"
 #include "actions/MoveHooks.h"
 #include "actions/OpenedPath.h"
+#include "base/OwnTemporaries.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -24,7 +25,8 @@ UniqueFd openTargetFolder(const QByteArray &folder, MoveFailure &failure)
 {
     UniqueFd to(openFolderPath(folder));
     if (!to.valid() || ::faccessat(to.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
-        failure = {MoveFailure::SystemCall, {errno, "move files into the folder %1", folder}};
+        const int error = errno;
+        failure = {MoveFailure::SystemCall, {error, "move files into the folder %1", folder}};
         to.reset(-1);
     }
     return to;
@@ -99,15 +101,20 @@ MoveFailure moveFileInto(const QByteArray &source, const QByteArray &folder)
     if (folder.isEmpty() || source.isEmpty() || source.endsWith('/'))
         return {.kind = MoveFailure::NotAPath, .source = source, .folder = folder};
     const EntryAt from = openEntry(source);
+    if (!from.folder.valid())
+        return {MoveFailure::SystemCall, {from.error, "move %1", source}};
     MoveEnds ends{from.folder.get(), -1, from.name, source, folder, targetPathFor(folder, source), {}};
-    if (!from.folder.valid()
-        || ::fstatat(ends.from, ends.name.constData(), &ends.checked, AT_SYMLINK_NOFOLLOW) != 0)
-        return {MoveFailure::SystemCall, {errno, "move %1", source}};
+    if (::fstatat(ends.from, ends.name.constData(), &ends.checked, AT_SYMLINK_NOFOLLOW) != 0) {
+        const int error = errno;
+        return {MoveFailure::SystemCall, {error, "move %1", source}};
+    }
     MoveFailure failure;
     const UniqueFd to = openTargetFolder(folder, failure);
     if (!to.valid())
         return failure;
     ends.to = to.get();
+    // What a killed save or move left here goes before this move adds to it.
+    OwnTemporaries::removeLeftoversOnce(ends.to, ends.name);
     if (existsIn(ends.to, ends.name)) // early, so a collision never costs a long copy
         return ends.failure(MoveFailure::NameTaken);
     if (!isFileOrLink(ends.checked.st_mode))

@@ -27,8 +27,12 @@ int openFolderPath(const QByteArray &whole)
         }
         const QByteArray piece = path.mid(start, end - start);
         const int next = ::openat(at.valid() ? at.get() : AT_FDCWD, piece.constData(), flags);
-        if (next < 0)
+        if (next < 0) {
+            const int error = errno;
+            at.reset();
+            errno = error; // what the caller reads, whatever the close did to it
             return -1;
+        }
         at.reset(next);
         start = end + 1;
         while (start < path.size() && path[start] == '/')
@@ -42,6 +46,7 @@ EntryAt openEntry(const QByteArray &path)
     EntryAt entry;
     entry.name = path.mid(path.lastIndexOf('/') + 1);
     entry.folder.reset(openFolderPath(folderOf(path)));
+    entry.error = entry.folder.valid() ? 0 : errno;
     return entry;
 }
 
@@ -49,7 +54,7 @@ int lstatPath(const QByteArray &path, struct stat *info)
 {
     const EntryAt entry = openEntry(path);
     if (!entry.folder.valid())
-        return errno;
+        return entry.error;
     return ::fstatat(entry.folder.get(), entry.name.constData(), info, AT_SYMLINK_NOFOLLOW) == 0
                ? 0
                : errno;

@@ -17,7 +17,8 @@ int openFolderPath(const QByteArray &path);
 /// the path meanwhile cannot redirect it.
 struct EntryAt
 {
-    UniqueFd folder; ///< not valid when the folder could not be opened (errno says why)
+    UniqueFd folder; ///< not valid when the folder could not be opened
+    int error = 0;   ///< why it could not, taken at once: later calls may change errno
     QByteArray name;
 };
 

@@ -1,5 +1,6 @@
 #include "actions/TargetFile.h"
 
+#include "base/OwnTemporaries.h"
 #include "base/UnnamedFile.h"
 
 #include <cerrno>
@@ -16,7 +17,7 @@ TargetFile::~TargetFile()
 int TargetFile::create(int folder)
 {
     m_folder = folder;
-    m_fd.reset(createUnnamedFile(m_folder, 0600, QByteArrayLiteral(".dunmarrow-move-"), m_temporary));
+    m_fd.reset(createUnnamedFile(m_folder, 0600, OwnTemporaries::MovePrefix, m_temporary));
     return m_fd.valid() ? 0 : errno;
 }
 

@@ -8,7 +8,8 @@
 /// it is complete (an unnamed O_TMPFILE file), so a crash or a kill at any
 /// moment leaves nothing in the folder. Only on a file system without unnamed
 /// files does it live under a hidden temporary name, removed on every way out
-/// that the process survives.
+/// that the process survives and locked while it is written, so that after a
+/// kill the next save or move into the folder removes it (OwnTemporaries).
 class TargetFile final
 {
 public:

@@ -1,6 +1,7 @@
 #include "base/FileSave.h"
 
 #include "base/FileOwnership.h"
+#include "base/OwnTemporaries.h"
 #include "base/UnnamedFile.h"
 
 #include <cerrno>
@@ -53,8 +54,6 @@ QByteArray followLinks(QByteArray path, struct stat &status, int &error)
     return {};
 }
 
-const QByteArray HiddenPrefix = QByteArrayLiteral(".dunmarrow-save-");
-
 /// In a shared folder (sticky, as /tmp is) only the owner of the file or of
 /// the folder, or root, may take the file's name away by rename.
 bool mayReplaceIn(const struct stat &folder, const struct stat &file)
@@ -70,6 +69,8 @@ bool sameFile(const struct stat &a, const struct stat &b)
 
 const char *const OpenAction = "open %1 for writing";
 const char *const WriteAction = "write %1";
+// The new file has the name already: only making sure of it failed.
+const char *const FlushAction = "make sure the saved %1 is safe on disk";
 
 } // namespace
 
@@ -83,7 +84,7 @@ FileSave::~FileSave()
 SystemError FileSave::open()
 {
     discard();
-    m_inPlace = m_replacing = false;
+    m_inPlace = m_replacing = m_savedUnflushed = false;
     m_written = 0;
     return failure(openTarget(), OpenAction);
 }
@@ -132,17 +133,22 @@ int FileSave::openReplacement(const struct stat *existing)
     m_folder.reset(::open(folderOf(m_target).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!m_folder.valid())
         return errno;
+    OwnTemporaries::removeLeftovers(m_folder.get(), nameOf(m_target));
     if (existing)
         if (const int error = openReplaced(*existing))
             return error;
     // The final mode is set once the owner is settled; until then only ours.
     const mode_t mode = existing ? S_IRUSR | S_IWUSR : 0666;
-    m_descriptor.reset(createUnnamedFile(m_folder.get(), mode, HiddenPrefix, m_temporaryName));
+    m_descriptor.reset(createUnnamedFile(m_folder.get(), mode, OwnTemporaries::SavePrefix, m_temporaryName));
     if (!m_descriptor.valid()) {
         const int error = errno;
         discard();
         return error;
     }
+    // Locked before it has a name, so that no cleaner takes it for a
+    // leftover; a hidden name that it got at once was locked already.
+    if (m_temporaryName.isEmpty())
+        OwnTemporaries::lock(m_descriptor.get());
     m_regular = true;
     m_replacing = existing != nullptr;
     return 0;
@@ -177,11 +183,12 @@ SystemError FileSave::write(const char *data, qsizetype size)
 
 SystemError FileSave::commit()
 {
+    m_savedUnflushed = false;
     if (!m_descriptor.valid())
         return failure(EBADF, WriteAction);
     const int error = m_inPlace ? commitInPlace() : commitReplacement();
     discard();
-    return failure(error, WriteAction);
+    return failure(error, m_savedUnflushed ? FlushAction : WriteAction);
 }
 
 int FileSave::commitInPlace()
@@ -200,13 +207,19 @@ int FileSave::commitReplacement()
         return errno;
     if (const int error = nameTheTemporary())
         return error;
+    // The lock goes with the last descriptor of the open file: a second one
+    // keeps it until the rename, so that no cleaner takes the temporary.
+    // Without it the rename may only find the name gone, and fail.
+    m_lockHolder.reset(::fcntl(m_descriptor.get(), F_DUPFD_CLOEXEC, 0));
     // A file system may report a lost write only when the file is closed.
     if (const int error = m_descriptor.close())
         return error;
     if (::renameat(m_folder.get(), m_temporaryName.constData(), m_folder.get(), nameOf(m_target).constData()) != 0)
         return errno;
     m_temporaryName.clear(); // that name is gone: the file holds the target's now
-    return syncFolder();
+    const int error = syncFolder();
+    m_savedUnflushed = error != 0;
+    return error;
 }
 
 // The rename itself on disk. A folder that we may not read, or whose file
@@ -229,7 +242,7 @@ int FileSave::nameTheTemporary()
     if (!m_temporaryName.isEmpty())
         return 0;
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-        const QByteArray name = hiddenFileName(HiddenPrefix);
+        const QByteArray name = OwnTemporaries::newName(OwnTemporaries::SavePrefix);
         const int error = nameUnnamedFile(m_descriptor.get(), m_folder.get(), name);
         if (error == 0)
             m_temporaryName = name;
@@ -245,6 +258,7 @@ void FileSave::discard()
     if (!m_temporaryName.isEmpty())
         ::unlinkat(m_folder.get(), m_temporaryName.constData(), 0);
     m_temporaryName.clear();
+    m_lockHolder.reset();
     m_folder.reset();
     m_replacedFile.reset();
 }

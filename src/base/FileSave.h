@@ -10,7 +10,9 @@
 ///
 /// A new file, or an ordinary file with one link, is written into an unnamed
 /// file in the same folder and put in place by rename only once it is complete
-/// and on disk: a failure or a kill leaves the earlier file whole and no litter.
+/// and on disk: a failure leaves the earlier file whole and no litter. A kill
+/// once the file has its hidden name (just before the rename) leaves that name,
+/// which the next save or move into the folder removes (OwnTemporaries).
 /// The replaced file's mode, owner, group, ACLs and other extended attributes
 /// are kept where permitted (an attribute the file system refuses is left), its
 /// set-id bits only together with the owner or group they belong to; a new
@@ -39,7 +41,9 @@ public:
     /// Appends bytes; a failure ("write %1") unless all of them were written.
     SystemError write(const char *data, qsizetype size);
     /// Puts the content on disk and in place; a failure ("write %1") when
-    /// that failed (a replacement then leaves the earlier file as it was).
+    /// that failed (a replacement then leaves the earlier file as it was),
+    /// or, when only the flush of the new name failed, one that says the
+    /// file was saved (see savedUnflushed()).
     SystemError commit();
     /// Gives up: a replacement leaves no trace; in place, what was written stays.
     void discard();
@@ -47,6 +51,10 @@ public:
     /// Whether an ordinary file is rewritten in place, so that a failure leaves
     /// it partly new, partly old.
     bool rewritesInPlace() const { return m_inPlace && m_regular; }
+    /// Whether the last commit() put the new file in place and only the
+    /// flush of its folder failed: the file is saved, but a power loss
+    /// may still bring back the earlier one.
+    bool savedUnflushed() const { return m_savedUnflushed; }
 
 private:
     // Each returns 0 or the errno that stopped it.
@@ -67,9 +75,11 @@ private:
     UniqueFd m_folder;            ///< the target's folder, for a replacement
     UniqueFd m_replacedFile;      ///< O_PATH of the file a replacement takes the place of
     QByteArray m_temporaryName;   ///< a replacement's name in the folder, once it has one
+    UniqueFd m_lockHolder;        ///< keeps the temporary's lock from its close to its rename
     bool m_inPlace = false;
     bool m_regular = false;
     bool m_replacing = false;     ///< a replacement that takes an existing file's place
+    bool m_savedUnflushed = false;
     struct stat m_replaced {};
     qint64 m_written = 0;
 };

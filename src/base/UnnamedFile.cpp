@@ -1,26 +1,15 @@
 #include "base/UnnamedFile.h"
 
-#include <QRandomGenerator>
+#include "base/OwnTemporaries.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
-
-constexpr int NameAttempts = 100;
-
-} // namespace
-
 namespace UnnamedFileTesting {
 bool noUnnamedFiles = false;
 bool nameThroughProc = false;
 } // namespace UnnamedFileTesting
-
-QByteArray hiddenFileName(const QByteArray &prefix)
-{
-    return prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-}
 
 int createUnnamedFile(int folder, mode_t mode, const QByteArray &hiddenPrefix,
                       QByteArray &hiddenName)
@@ -33,16 +22,7 @@ int createUnnamedFile(int folder, mode_t mode, const QByteArray &hiddenPrefix,
     // Only these say that the file system (or kernel) has no unnamed files.
     if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
         return fd;
-    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-        const QByteArray name = hiddenFileName(hiddenPrefix);
-        const int named = ::openat(folder, name.constData(),
-                                   O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
-        if (named >= 0)
-            hiddenName = name;
-        if (named >= 0 || errno != EEXIST)
-            return named;
-    }
-    return -1;
+    return OwnTemporaries::createLocked(folder, mode, hiddenPrefix, hiddenName);
 }
 
 int nameUnnamedFile(int fd, int folder, const QByteArray &name)

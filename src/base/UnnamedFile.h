@@ -7,8 +7,10 @@
 /// Creates a file in a folder (an open descriptor of it) that has no name yet,
 /// so that a crash or a kill while it is written leaves nothing behind. Only
 /// where the file system has no unnamed files does it get a hidden name made
-/// from hiddenPrefix, given back in hiddenName: the caller removes that name
-/// on every way out. Returns the open descriptor, or -1 with errno set.
+/// from hiddenPrefix (one of OwnTemporaries'), given back in hiddenName and
+/// locked while the descriptor is open: the caller removes that name on every
+/// way out, and the next save or move into the folder removes one that a kill
+/// left. Returns the open descriptor, or -1 with errno set.
 int createUnnamedFile(int folder, mode_t mode, const QByteArray &hiddenPrefix,
                       QByteArray &hiddenName);
 
@@ -16,9 +18,6 @@ int createUnnamedFile(int folder, mode_t mode, const QByteArray &hiddenPrefix,
 /// folder (AT_FDCWD for a path), never replacing a file there: 0, EEXIST when
 /// the name is taken, or another errno.
 int nameUnnamedFile(int fd, int folder, const QByteArray &name);
-
-/// A hidden name that no file is likely to have yet: the prefix and a random number.
-QByteArray hiddenFileName(const QByteArray &prefix);
 
 /// Ways a test can take that this kernel and file system would not: the
 /// hidden name of a file system without unnamed files, and naming through

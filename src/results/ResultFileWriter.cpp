@@ -61,7 +61,11 @@ void ResultFileWriter::writeBuffer()
 
 void ResultFileWriter::fail(const SystemError &error)
 {
-    QString description = describe(error);
+    // The old list is gone: saying "cannot write" would make the user trust it.
+    QString description = m_file.savedUnflushed()
+        ? QStringLiteral("The list was saved to %1, but it may not yet be safe on disk: %2")
+              .arg(QFile::decodeName(error.path), systemReason(error.code))
+        : describe(error);
     // Whoever opens the file next should know that it is neither old nor new.
     if (m_file.rewritesInPlace())
         description += QStringLiteral(". It was written in place, so it may now hold part of the new list.");

@@ -29,7 +29,8 @@ public:
     /// Writes the rows present now, calling yield once before each row: rows
     /// removed meanwhile are skipped, rows added meanwhile are left out. Then
     /// puts the file in place. Returns false, doing nothing, unless open;
-    /// throws Failure ("Cannot write <path>: <reason>").
+    /// throws Failure ("Cannot write <path>: <reason>", or, when the list
+    /// is in place but its flush to disk failed, a text that says so).
     bool writeAll(const std::function<void()> &yield);
 
 private:

@@ -1,5 +1,6 @@
 #include "settings/IniFile.h"
 
+#include "base/OwnTemporaries.h"
 #include "base/UniqueFd.h"
 #include "base/UnnamedFile.h"
 
@@ -100,7 +101,7 @@ int keepDamagedCopy(const QByteArray &path, const QByteArray &bytes)
     if (!folder.valid())
         return errno;
     QByteArray hiddenName;
-    UniqueFd fd(createUnnamedFile(folder.get(), S_IRUSR | S_IWUSR, ".dunmarrow-damaged-", hiddenName));
+    UniqueFd fd(createUnnamedFile(folder.get(), S_IRUSR | S_IWUSR, OwnTemporaries::DamagedPrefix, hiddenName));
     int error = !fd.valid() ? errno : writeFully(fd.get(), bytes.constData(), bytes.size());
     if (error == 0 && ::fsync(fd.get()) != 0)
         error = errno;

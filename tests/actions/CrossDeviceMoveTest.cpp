@@ -437,9 +437,19 @@ private slots:
         QVERIFY(namesIn(m_to).isEmpty());
     }
 
-    // A kill in the middle of the copy leaves the target folder as it was.
-    void killMidCopyLeavesNothing()
+    // A kill in the middle of the copy leaves the target folder as it was;
+    // where the file system has no unnamed files it leaves the hidden copy,
+    // which the next move into the folder removes.
+    void killMidCopyLeavesNothingThatStays_data()
     {
+        QTest::addColumn<bool>("noUnnamedFiles");
+        QTest::newRow("unnamed copy") << false;
+        QTest::newRow("no unnamed files: the next move removes the hidden copy") << true;
+    }
+
+    void killMidCopyLeavesNothingThatStays()
+    {
+        QFETCH(bool, noUnnamedFiles);
         const QByteArray path = source(QByteArray(20 << 20, 'k'));
         int ready[2];
         QCOMPARE(::pipe(ready), 0);
@@ -447,6 +457,7 @@ private slots:
         QVERIFY(child >= 0);
         if (child == 0) {
             ::close(ready[0]);
+            UnnamedFileTesting::noUnnamedFiles = noUnnamedFiles;
             MoveHooks::afterPiece = [&] {
                 if (::write(ready[1], "!", 1) == 1)
                     for (;;)
@@ -463,8 +474,14 @@ private slots:
         QCOMPARE(::waitpid(child, &status, 0), child);
         QCOMPARE(got, 1); // else the child ended before it copied anything
         QVERIFY(WIFSIGNALED(status));
-        QCOMPARE(namesIn(m_to), QByteArrayList{});
         QCOMPARE(QFileInfo(QFile::decodeName(path)).size(), qint64(20 << 20));
+        const QByteArrayList left = namesIn(m_to);
+        QVERIFY2(noUnnamedFiles ? left.size() == 1 && left.first().startsWith(".dunmarrow-move-") : left.isEmpty(),
+                 left.join(' ').constData());
+        const QByteArray next = m_from + "/next.bin";
+        QVERIFY(writeFile(next, "next"));
+        QVERIFY2(!moveFileInto(next, m_to), "the next move failed");
+        QCOMPARE(namesIn(m_to), QByteArrayList{"next.bin"});
     }
 };
 

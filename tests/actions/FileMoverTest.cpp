@@ -184,7 +184,8 @@ private slots:
         QTest::addColumn<bool>("acrossFileSystems");
         QTest::addColumn<QByteArray>("swap");
         for (const bool across : {false, true}) {
-            for (const char *swap : {"source folder to a link", "target folder to a link", "file to a folder"})
+            for (const char *swap : {"source folder to a link", "target folder to a link", "file to a folder",
+                                     "file to a link to itself"})
                 QTest::newRow((swap + QByteArray(across ? ", across" : ", same file system")).constData())
                     << across << QByteArray(swap);
         }
@@ -201,10 +202,15 @@ private slots:
         ::mkdir(to.constData(), 0755);
         QVERIFY(writeFile(from + "/f", "checked") && writeFile(decoy + "/f", "decoy"));
         const QByteArray swapped = swap.startsWith("source") ? from : swap.startsWith("target") ? to : from + "/f";
+        // A link to the very file that was checked: opened through it, the
+        // copy would be of the right file, but the name now holds a link.
+        const bool toItself = swap.endsWith("itself");
         MoveHooks::afterChecks = [&] {
             ::rename(swapped.constData(), (swapped + ".old").constData());
             if (swap.endsWith("folder"))
                 ::mkdir(swapped.constData(), 0755);
+            else if (toItself)
+                ::symlink("f.old", swapped.constData());
             else
                 ::symlink(swap.startsWith("source") ? decoy.constData() : (decoy + "/in").constData(),
                           swapped.constData());
@@ -215,12 +221,15 @@ private slots:
         const bool moved = !failure;
         QCOMPARE(readFile(decoy + "/f"), QByteArray("decoy"));
         QVERIFY(namesIn(decoy + "/in").isEmpty());
-        if (swap.endsWith("folder")) {
+        if (swap.endsWith("folder") || toItself) {
             QVERIFY(!moved);
             QVERIFY2(reason.contains("changed while it was being moved"), qPrintable(reason));
             struct stat info;
-            QVERIFY(::lstat((from + "/f").constData(), &info) == 0 && S_ISDIR(info.st_mode));
+            QVERIFY(::lstat((from + "/f").constData(), &info) == 0);
+            QVERIFY(toItself ? S_ISLNK(info.st_mode) : S_ISDIR(info.st_mode));
             QVERIFY(namesIn(to).isEmpty());
+            if (toItself)
+                QCOMPARE(readFile(from + "/f.old"), QByteArray("checked"));
         } else {
             QVERIFY2(moved, qPrintable(reason));
             const QByteArray landed = (swap.startsWith("target") ? to + ".old" : to) + "/f";

@@ -32,7 +32,7 @@ constexpr const char *EndMarker = "/dunmarrow-operation-ends";
 bool save(const QByteArray &path, const QByteArray &content, QString &reason)
 {
     const SystemError error = saveFile(path, content);
-    reason = error ? systemReason(error.code) : QString();
+    reason = error ? describe(error) : QString();
     return !error;
 }
 

@@ -10,12 +10,15 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <memory>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -89,7 +92,11 @@ struct Outcome
     QStringList messages;
 };
 
-Outcome runSave(const QString &path, int rowCount, long sizeLimit, bool unprivileged)
+/// The save's flushes are of the new file, then of its folder once the
+/// rename is done: strace fails the second.
+const QStringList FolderFlushFails{"-f", "-o", "/dev/null", "-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=2"};
+
+Outcome runSave(const QString &path, int rowCount, long sizeLimit, bool unprivileged, bool folderFlushFails)
 {
     QStringList arguments{"--save", path, QString::number(rowCount), QString::number(sizeLimit)};
     QString program = QCoreApplication::applicationFilePath();
@@ -98,6 +105,10 @@ Outcome runSave(const QString &path, int rowCount, long sizeLimit, bool unprivil
         self.emplace(program);
         arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", self->path()} + arguments;
         program = "setpriv";
+    }
+    if (folderFlushFails) {
+        arguments = FolderFlushFails + QStringList{program} + arguments;
+        program = "strace";
     }
     QProcess helper;
     helper.start(program, arguments);
@@ -227,7 +238,33 @@ struct SaveCase
 {
     QString saved;   ///< the path the dialog answers
     QString checked; ///< the file that must end up right
+    QStringList leftovers; ///< a killed save's or move's hidden files, which the save removes
+    std::shared_ptr<QFile> locked; ///< open and locked here, as by another program writing it
 };
+
+/// Hidden files as a killed save or move leaves them, and names that only look like theirs.
+void placeLeftovers(const QString &folder, SaveCase &files)
+{
+    for (const char *name : {".dunmarrow-save-1f2e3d", ".dunmarrow-move-9a", ".dunmarrow-damaged-ffffffffffffffff"}) {
+        files.leftovers << folder + '/' + name;
+        writeTestFile(files.leftovers.last(), "killed");
+    }
+    for (const char *name : {".dunmarrow-save-0f", ".dunmarrow-save-1F", ".dunmarrow-save-", ".dunmarrow-save-1f.txt",
+                             ".dunmarrow-save-10000000000000000", ".dunmarrow-save-+1f", ".dunmarrow-save- 1f",
+                             "dunmarrow-save-1f", ".dunmarrow-sav-1f", "x.dunmarrow-move-1f"})
+        writeTestFile(folder + '/' + name, "look-alike");
+    ::symlink("results.txt", QFile::encodeName(folder + "/.dunmarrow-save-2b").constData());
+    ::mkdir(QFile::encodeName(folder + "/.dunmarrow-move-3c").constData(), 0755);
+    ::mkfifo(QFile::encodeName(folder + "/.dunmarrow-save-4d").constData(), 0666);
+}
+
+void lockAsAnotherWriter(const QString &path, SaveCase &files)
+{
+    writeTestFile(path, "being written");
+    files.locked = std::make_shared<QFile>(path);
+    if (!files.locked->open(QIODevice::ReadWrite) || ::flock(files.locked->handle(), LOCK_EX | LOCK_NB) != 0)
+        qWarning("cannot lock %s", qPrintable(path));
+}
 
 /// Builds the case's folder "box" and what is in it.
 SaveCase setUpSave(const QString &setup, const QString &folder)
@@ -240,7 +277,7 @@ SaveCase setUpSave(const QString &setup, const QString &folder)
     const QString target = folder + "/results.txt";
     const QByteArray t = QFile::encodeName(target);
     if (setup == "no-folder")
-        return {folder + "/missing/results.txt", folder + "/missing/results.txt"};
+        return {folder + "/missing/results.txt", folder + "/missing/results.txt", {}, {}};
     const bool existing = !QStringList{"new", "closed-new", "fifo", "full-device", "symlink"}.contains(setup);
     if (existing)
         writeTestFile(target, earlierContent);
@@ -269,12 +306,17 @@ SaveCase setUpSave(const QString &setup, const QString &folder)
         ::mknod(t.constData(), S_IFCHR | 0666, makedev(1, 7));
     if (setup == "fifo")
         ::mkfifo(t.constData(), 0666);
+    SaveCase files{target, target, {}, {}};
+    if (setup == "leftovers")
+        placeLeftovers(folder, files);
+    if (setup == "locked-leftover")
+        lockAsAnotherWriter(folder + "/.dunmarrow-save-5e", files);
     if (setup != "symlink")
-        return {target, target};
+        return files;
     QDir().mkpath(folder + "/real");
     writeTestFile(folder + "/real/results.txt", earlierContent);
     ::symlink("real/results.txt", t.constData());
-    return {target, folder + "/real/results.txt"};
+    return {target, folder + "/real/results.txt", {}, {}};
 }
 
 QStringList namesUnder(const QString &folder)
@@ -329,6 +371,13 @@ void ResultFileWriterTest::saveKeepsEveryFileWhole_data()
     QTest::newRow("device that takes nothing")
         << "full-device" << false << "No space left on device" << "" << "same" << -1 << -1;
     QTest::newRow("FIFO without a reader") << "fifo" << false << "No such device or address" << "" << "same" << -1 << -1;
+    // The old list is gone: the message must not let the user believe it is there.
+    QTest::newRow("folder's flush fails after the rename") << "folder-flush-fails" << false
+        << "saved to " + QDir::tempPath() << "new" << "replaced" << -1 << -1;
+    QTest::newRow("leftovers of a kill go, look-alikes stay")
+        << "leftovers" << false << "Done." << "new" << "replaced" << -1 << -1;
+    QTest::newRow("another program's locked temporary stays")
+        << "locked-leftover" << false << "Done." << "new" << "replaced" << -1 << -1;
 }
 
 // Through the Save button in a helper process, as root or as an ordinary user.
@@ -358,7 +407,10 @@ void ResultFileWriterTest::saveKeepsEveryFileWhole()
     const QStringList namesBefore = namesUnder(folder);
     const int rowCount = setup == "limit" || setup == "disk-full" ? 20000 : setup == "limit-in-one-write" ? 200 : 3;
     const long limit = setup == "limit" ? 64 * 1024 : setup == "limit-in-one-write" ? 4096 : 0;
-    const Outcome outcome = runSave(files.saved, rowCount, limit, unprivileged);
+    const bool folderFlushFails = setup == "folder-flush-fails";
+    if (folderFlushFails && QStandardPaths::findExecutable("strace").isEmpty())
+        QSKIP("strace is not installed");
+    const Outcome outcome = runSave(files.saved, rowCount, limit, unprivileged, folderFlushFails);
     ::chmod(QFile::encodeName(folder).constData(), 0777);
 
     QVERIFY2(outcome.exited, "the save did not end normally");
@@ -366,7 +418,7 @@ void ResultFileWriterTest::saveKeepsEveryFileWhole()
         QCOMPARE(outcome.messages, QStringList{"Done."});
     } else {
         QCOMPARE(outcome.messages.size(), 1);
-        QVERIFY2(outcome.messages.first().contains(": " + shown), qPrintable(outcome.messages.first()));
+        QVERIFY2(outcome.messages.first().contains(shown), qPrintable(outcome.messages.first()));
     }
     const struct stat after = statusOf(files.checked);
     if (content == "none")
@@ -387,6 +439,8 @@ void ResultFileWriterTest::saveKeepsEveryFileWhole()
         QVERIFY(S_ISLNK(statusOf(files.saved).st_mode));
     // Nothing left behind, and a new file only where there was none.
     QStringList namesExpected = namesBefore;
+    for (const QString &leftover : files.leftovers)
+        namesExpected.removeOne(leftover);
     if (!namesExpected.contains(files.checked) && content == "new")
         namesExpected << files.checked;
     namesExpected.sort();

@@ -177,6 +177,21 @@ public:
         return problems;
     }
 
+    bool replacesByRename() const override { return true; }
+
+    // Once the new file has the name, a failure (of the folder's flush)
+    // must not read as if the earlier file were still there.
+    QStringList checkSaid(Ending ending, const QString &said) const override
+    {
+        if (ending != Ending::Failed)
+            return {};
+        const bool isNew = differences(m_new, stateOf(m_dir + "/notes.txt"), OneLink).isEmpty();
+        if (isNew != said.contains(QLatin1String("saved")))
+            return {isNew ? QStringLiteral("the new file is in place, but the failure does not say it was saved")
+                          : QStringLiteral("the earlier file is still there, but the failure says it was saved")};
+        return {};
+    }
+
     bool sweeps(const QString &syscall) const override
     {
         if (m_kind == Attribute)
@@ -286,6 +301,8 @@ public:
             problems << QStringLiteral("mode %1 instead of 600").arg(info.st_mode & 07777, 0, 8);
         return problems;
     }
+
+    bool replacesByRename() const override { return true; }
 
 private:
     static QString firstDifference(const QByteArray &expected, const QByteArray &actual)

@@ -32,6 +32,12 @@ public:
     /// Whether it needs a folder on a mounted ext4 image (passed as the other
     /// file system's folder): a disk with a top folder of its own.
     virtual bool needsImage() const { return false; }
+    /// Whether it puts a new file in place by rename: the file must be
+    /// flushed before that rename, and after a kill the same operation run
+    /// again must succeed and leave no hidden file behind.
+    virtual bool replacesByRename() const { return false; }
+    /// What is wrong with what it said about a run that ended so.
+    virtual QStringList checkSaid(Ending, const QString &) const { return {}; }
 };
 
 /// The names of the operations, in the order they are swept.

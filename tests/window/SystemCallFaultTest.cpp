@@ -1,4 +1,5 @@
 #include "SystemCallFaultCases.h"
+#include "TraceLines.h"
 
 #include "support/MountedDisk.h"
 
@@ -14,13 +15,11 @@
 #include <unistd.h>
 
 using namespace SystemCallFaultCases;
+using namespace TraceLines;
 
 namespace {
 
 const QString Driver = QStringLiteral(ONE_FILE_OPERATION);
-// The driver's marker calls: access() to paths that never exist.
-const QString BeginMarker = QStringLiteral("\"/dunmarrow-operation-begins\"");
-const QString EndMarker = QStringLiteral("\"/dunmarrow-operation-ends\"");
 
 QStringList callList(const char *names)
 {
@@ -226,6 +225,9 @@ private:
         return p;
     }
 
+    void addNamingRefusals(const QString &name, int occurrence, int of, const CallCounts &counts);
+    QStringList afterAKillTheNextRunCleansUp(const Prepared &p);
+
     CallCounts count(const QString &name)
     {
         Prepared p = prepare(name);
@@ -308,12 +310,15 @@ private slots:
             for (auto it = counts.within.begin(); it != counts.within.end(); ++it) {
                 if (!operation->sweeps(it.key()))
                     continue;
-                for (int occurrence = 1; occurrence <= it.value(); ++occurrence)
+                for (int occurrence = 1; occurrence <= it.value(); ++occurrence) {
                     for (const QString &injection : injectionsFor(it.key()))
                         QTest::addRow("%s, %s %d of %d, %s", qPrintable(name), qPrintable(it.key()),
                                       occurrence, it.value(), qPrintable(injection))
                             << name << it.key() << occurrence << counts.before.value(it.key()) << injection
                             << counts.marker << QString();
+                    if (it.key() == QLatin1String("linkat"))
+                        addNamingRefusals(name, occurrence, it.value(), counts);
+                }
             }
         }
     }
@@ -348,6 +353,9 @@ private slots:
                     << QStringLiteral("inject=%1:%2:when=%3").arg(call, injection).arg(when);
         const Run run = runUnder(tracing, p.arguments, injection == QLatin1String("signal=KILL"));
         const QString landing = occurrence > 0 ? landedWithin(trace) : QString();
+        const QByteArray injected = occurrence > 0 ? injectedLine(trace) : QByteArray();
+        const QString order = occurrence == 0 && p.operation->replacesByRename()
+            ? flushOrderProblem(linesWithin(trace)) : QString();
         QFile::remove(trace);
         QVERIFY2(run.problem.isEmpty(), qPrintable(where + QStringLiteral(": ") + run.problem));
         QVERIFY2(landing.isEmpty(), qPrintable(where + QStringLiteral(": ") + landing));
@@ -359,6 +367,14 @@ private slots:
         if (Flushes.contains(call) && injection.startsWith(QLatin1String("error="))
             && run.ending == Ending::Succeeded)
             problems << QStringLiteral("the failing flush was not reported");
+        if (!order.isEmpty())
+            problems << order;
+        if (NamingRefusals.contains(injection) && injected.contains("AT_EMPTY_PATH")
+            && run.ending != Ending::Succeeded)
+            problems << QStringLiteral("naming the file by its descriptor was refused, and it was not named another way");
+        problems << p.operation->checkSaid(run.ending, run.said);
+        if (run.ending == Ending::Killed && p.operation->replacesByRename())
+            problems << afterAKillTheNextRunCleansUp(p);
         QVERIFY2(problems.isEmpty(),
                  qPrintable(QStringLiteral("%1, %2: %3%4")
                                 .arg(where, endingText(run.ending), problems.join(QStringLiteral("; ")),
@@ -366,6 +382,27 @@ private slots:
                                                         : QStringLiteral(" [it said: %1]").arg(run.said))));
     }
 };
+
+void SystemCallFaultTest::addNamingRefusals(const QString &name, int occurrence, int of, const CallCounts &counts)
+{
+    for (const QString &injection : NamingRefusals)
+        QTest::addRow("%s, linkat %d of %d, %s", qPrintable(name), occurrence, of, qPrintable(injection))
+            << name << QStringLiteral("linkat") << occurrence << counts.before.value(QStringLiteral("linkat"))
+            << injection << counts.marker << QString();
+}
+
+QStringList SystemCallFaultTest::afterAKillTheNextRunCleansUp(const Prepared &p)
+{
+    QProcess again;
+    again.start(Driver, p.arguments);
+    if (!again.waitForFinished(30000) || again.exitStatus() != QProcess::NormalExit || again.exitCode() != 0)
+        return {QStringLiteral("run again after the kill, it failed: %1")
+                    .arg(QString::fromLocal8Bit(again.readAllStandardOutput()).trimmed())};
+    QStringList problems;
+    for (const QString &problem : p.operation->check(Ending::Succeeded))
+        problems << QStringLiteral("run again after the kill: ") + problem;
+    return problems;
+}
 
 QTEST_GUILESS_MAIN(SystemCallFaultTest)
 #include "SystemCallFaultTest.moc"

@@ -1,0 +1,57 @@
+#include "TraceLines.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace TraceLines {
+
+QList<QByteArray> linesWithin(const QString &tracePath)
+{
+    QFile file(tracePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines;
+    int phase = 0;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.contains(BeginMarker.toLatin1()))
+            phase = 1;
+        else if (line.contains(EndMarker.toLatin1()))
+            phase = 2;
+        else if (phase == 1)
+            lines << line;
+    }
+    return lines;
+}
+
+QString flushOrderProblem(const QList<QByteArray> &lines)
+{
+    static const QRegularExpression created(QStringLiteral(R"(openat\(.*(O_TMPFILE|\.dunmarrow-save-).*\)\s*= (\d+)$)"));
+    static const QRegularExpression renamed(QStringLiteral(R"(\brenameat2?\()"));
+    QString fd;
+    bool flushed = false;
+    for (const QByteArray &bytes : lines) {
+        const QString line = QString::fromLatin1(bytes);
+        if (const QRegularExpressionMatch match = created.match(line); match.hasMatch()) {
+            fd = match.captured(2);
+            flushed = false;
+        } else if (!fd.isEmpty()
+                   && line.contains(QRegularExpression(QStringLiteral(R"(\bf(data)?sync\(%1\)\s*= 0)").arg(fd)))) {
+            flushed = true;
+        } else if (line.contains(renamed)) {
+            if (fd.isEmpty())
+                return QStringLiteral("a rename, but no new file made before it");
+            return flushed ? QString() : QStringLiteral("the new file was renamed into place before it was flushed");
+        }
+    }
+    return QStringLiteral("no rename put the new file in place");
+}
+
+QByteArray injectedLine(const QString &tracePath)
+{
+    for (const QByteArray &line : linesWithin(tracePath))
+        if (line.contains("(INJECTED)"))
+            return line;
+    return {};
+}
+
+} // namespace TraceLines
