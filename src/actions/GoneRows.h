@@ -1,5 +1,7 @@
 #pragma once
 
+#include "actions/CheckedRows.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -11,4 +13,6 @@ bool fileIsGone(const QByteArray &path);
 
 /// Takes out every row that is checked now and whose file is gone, in one
 /// removal; rows whose file stays keep their place. Returns how many left.
-qsizetype removeCheckedRowsWhoseFileIsGone(ReportListModel &list);
+/// The files are looked at through `work`; a row unchecked or taken out
+/// meanwhile is left alone.
+qsizetype removeCheckedRowsWhoseFileIsGone(ReportListModel &list, const RowWork &work = {});

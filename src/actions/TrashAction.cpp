@@ -14,26 +14,25 @@ bool askToTrash(PlatformServices &services, const std::vector<RowRef> &rows)
     return services.messageBox(question, PlatformServices::YesNo, applicationTitle) == PlatformServices::Yes;
 }
 
-void trashEach(PlatformServices &services, const std::vector<RowRef> &rows, TrashOutcome &outcome)
+// One file: nothing here touches the list, so it may run on a worker thread.
+void trashOne(PlatformServices &services, const QByteArray &path, TrashOutcome &outcome)
 {
-    for (const RowRef &row : rows) {
-        // Looked at just before acting: the trash would take a whole folder.
-        if (const QString cause = notAFileCause(row.path); !cause.isEmpty()) {
-            outcome.failures.push_back({row.path, trashRefusal(row.path, cause)});
-            continue;
-        }
-        QString reason;
-        if (services.moveToTrash(row.path, &reason))
-            ++outcome.trashed;
-        else
-            outcome.failures.push_back({row.path, reason});
+    // Looked at just before acting: the trash would take a whole folder.
+    if (const QString cause = notAFileCause(path); !cause.isEmpty()) {
+        outcome.failures.push_back({path, trashRefusal(path, cause)});
+        return;
     }
+    QString reason;
+    if (services.moveToTrash(path, &reason))
+        ++outcome.trashed;
+    else
+        outcome.failures.push_back({path, reason});
 }
 
 } // namespace
 
 TrashOutcome sendCheckedToTrash(ReportListModel &list, PlatformServices &services,
-                                const RowYield &yield)
+                                const RowYield &yield, const RowWork &work)
 {
     TrashOutcome outcome;
     const std::vector<RowRef> rows = collectCheckedRows(list, yield);
@@ -41,8 +40,9 @@ TrashOutcome sendCheckedToTrash(ReportListModel &list, PlatformServices &service
     if (rows.empty() || !askToTrash(services, rows))
         return outcome;
     outcome.confirmed = true;
-    trashEach(services, rows, outcome);
-    outcome.rowsRemoved = removeCheckedRowsWhoseFileIsGone(list);
+    for (const RowRef &row : rows)
+        runRowWork(work, [&] { trashOne(services, row.path, outcome); });
+    outcome.rowsRemoved = removeCheckedRowsWhoseFileIsGone(list, work);
     if (!outcome.failures.empty())
         services.messageBox(trashFailureMessage(outcome.failures), PlatformServices::Exclamation,
                             applicationTitle);

@@ -1,5 +1,7 @@
 #include "window/EventPump.h"
 
+#include "window/WorkerCall.h"
+
 #include <QCoreApplication>
 
 EventPump::EventPump(std::function<void()> beforePump)
@@ -27,6 +29,19 @@ void EventPump::pumpNow()
     publish();
     ++s_depth;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    --s_depth;
+    m_sinceLastPump.restart();
+}
+
+void EventPump::waitFor(const std::function<void()> &work)
+{
+    // The work is used by reference: this frame lasts until it has returned,
+    // unless the process ends first.
+    WorkerCall call([&work] { work(); });
+    publish();
+    ++s_depth;
+    while (!call.isDone())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     --s_depth;
     m_sinceLastPump.restart();
 }

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+
+/// Runs one call that may wait without end (on a network or FUSE share whose
+/// server stopped answering) on a thread of its own, and tells the window's
+/// thread through its event loop when the call is over. Nothing ever waits
+/// for that thread: a window that gives up on the call (the browser closed,
+/// the program ends) simply stops listening, and the call runs to its end
+/// alone or dies with the process. Whatever the call uses beyond the window's
+/// own wait must therefore live in the work function itself.
+class WorkerCall final : public QObject
+{
+    Q_OBJECT
+public:
+    /// Starts `work` at once on a thread of its own.
+    explicit WorkerCall(std::function<void()> work, QObject *parent = nullptr);
+    ~WorkerCall() override;
+
+    /// True once the work has returned; safe to ask at any time.
+    bool isDone() const;
+
+signals:
+    /// The work has returned; emitted on the thread that made the call.
+    void done();
+
+private:
+    struct Shared;
+    void takeWakeUp();
+
+    std::shared_ptr<Shared> m_shared;
+    QSocketNotifier *m_notifier = nullptr;
+};
