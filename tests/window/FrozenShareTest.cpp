@@ -1,0 +1,212 @@
+// A share whose server stops answering never stops the window: the move and
+// the trash wait for it on a thread of their own while the window answers,
+// closing the window ends the program there, and once the server answers
+// again whatever was asked happens.
+#include "FrozenShare.h"
+#include "TestFiles.h"
+#include "WindowFixture.h"
+
+#include <QProcess>
+#include <QTimer>
+#include <QtTest>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+/// One file action on one file, with the share on one side of it.
+struct Case
+{
+    QString action;  ///< "move" or "trash"
+    QString source;  ///< the file the checked row names
+    QString target;  ///< the folder it moves into; empty for the trash
+};
+
+/// Where a case's file lies, as the share shows it and as the server keeps it.
+struct Places
+{
+    QString local;
+    QString share;
+    QString served;
+};
+
+Case caseOf(const QString &kind, const Places &at)
+{
+    if (kind == "move into")
+        return {"move", at.local + "/from/a.bin", at.share + "/target"};
+    if (kind == "move out of")
+        return {"move", at.share + "/from/a.bin", at.local + "/target"};
+    return {"trash", at.share + "/from/a.bin", {}};
+}
+
+/// The path as the server keeps it, to look at while the share is frozen.
+QString seen(const QString &path, const Places &at)
+{
+    return path.startsWith(at.share) ? at.served + path.mid(at.share.size()) : path;
+}
+
+/// Checks the one row and scripts the dialogs: the folder, Yes to the trash.
+void prepare(WindowFixture &w, const Case &c)
+{
+    w.results().appendRow(QFile::encodeName(c.source), 5, SizeUnit::Bytes);
+    w.results().setChecked(1, true);
+    w.services.folderAnswers << QFile::encodeName(c.target);
+    w.services.messageAnswers << PlatformServices::Yes;
+    w.services.trashBehaviour = [](const QByteArray &path, QString *) { return ::unlink(path.constData()) == 0; };
+}
+
+QPushButton *buttonOf(WindowFixture &w, const Case &c)
+{
+    return c.action == "move" ? w.window.moveButton() : w.window.trashButton();
+}
+
+/// Runs `onBlocked` once, from the window's event loop, when a thread of this
+/// process waits on the share: the window answered while a worker was blocked.
+void whenBlocked(QTimer &probe, const std::function<void()> &onBlocked)
+{
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&probe, onBlocked] {
+        if (FrozenShare::threadOfThisProcessWaits()) {
+            probe.stop();
+            onBlocked();
+        }
+    });
+    probe.start();
+}
+
+// In a child process: the action on a frozen share; the window is closed as
+// soon as a worker waits on it. The process must end there.
+int childClosesDuring(const Case &c)
+{
+    WindowFixture w;
+    w.window.endProcessOnClose();
+    w.window.show();
+    prepare(w, c);
+    QTimer probe;
+    whenBlocked(probe, [&] {
+        std::printf("BLOCKED\n");
+        std::fflush(stdout);
+        w.window.close();
+    });
+    buttonOf(w, c)->click();
+    std::printf("RETURNED\n");
+    return 3;
+}
+
+// The process's first thread has ended (the rest may still wait on the share).
+bool mainThreadEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype after = line.lastIndexOf(')');
+    return after < 0 || line.mid(after + 2, 1) == "Z";
+}
+
+} // namespace
+
+class FrozenShareTest final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FrozenShare> m_share;
+    std::unique_ptr<QTemporaryDir> m_local;
+
+    Places places() const { return {m_local->path(), m_share->mountPoint(), m_share->served()}; }
+
+    /// The case's folders and its file, made without the share.
+    Case makeCase(const QString &kind)
+    {
+        const Case c = caseOf(kind, places());
+        writeTestFile(seen(c.source, places()), "hello");
+        if (!c.target.isEmpty())
+            QDir().mkpath(seen(c.target, places()));
+        return c;
+    }
+
+private slots:
+    void init()
+    {
+        m_share = std::make_unique<FrozenShare>();
+        if (!m_share->unavailable().isEmpty())
+            QSKIP(qPrintable(m_share->unavailable()));
+        m_local = std::make_unique<QTemporaryDir>();
+    }
+
+    void cleanup()
+    {
+        m_share.reset();
+        m_local.reset();
+    }
+
+    void windowAnswersWhileTheShareIsFrozen_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"move into", "move out of", "trash on"})
+            QTest::newRow(kind) << QString(kind);
+    }
+
+    // The window handles an event while a worker waits on the frozen share;
+    // the action, let go from there, ends as it would have without the freeze.
+    void windowAnswersWhileTheShareIsFrozen()
+    {
+        QFETCH(QString, kind);
+        const Case c = makeCase(kind);
+        WindowFixture w;
+        w.window.show();
+        prepare(w, c);
+        bool answered = false;
+        QTimer probe;
+        whenBlocked(probe, [&] {
+            answered = true;
+            m_share->thaw();
+        });
+        m_share->freeze();
+        buttonOf(w, c)->click();
+        QVERIFY(answered);
+        QVERIFY(!QFile::exists(seen(c.source, places())));
+        if (c.action == "move")
+            QCOMPARE(QFile(seen(c.target + "/a.bin", places())).size(), 5);
+        QCOMPARE(w.results().count(), 0);
+        QCOMPARE(w.services.messages().size(), c.action == "trash" ? 1 : 0); // the trash's question
+    }
+
+    void closeDuringAFrozenActionEndsTheProgram_data() { windowAnswersWhileTheShareIsFrozen_data(); }
+
+    // The program ends at the close while its worker still waits; once the
+    // share answers again the file is whole in its old place, and no copy
+    // bears its name in the folder it was going to.
+    void closeDuringAFrozenActionEndsTheProgram()
+    {
+        QFETCH(QString, kind);
+        const Case c = makeCase(kind);
+        m_share->freeze();
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {"--child", c.action, c.source, c.target});
+        QVERIFY(child.waitForReadyRead(60000));
+        QCOMPARE(child.readLine(), QByteArray("BLOCKED\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(mainThreadEnded(child.processId()), 30000);
+        m_share->thaw();
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(child.readAllStandardOutput(), QByteArray());
+        QCOMPARE(QFile(seen(c.source, places())).size(), 5);
+        if (c.action == "move")
+            QVERIFY(!QFile::exists(seen(c.target + "/a.bin", places())));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], "--child") == 0)
+        return childClosesDuring({QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                  QString::fromLocal8Bit(argv[4])});
+    FrozenShareTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "FrozenShareTest.moc"
