@@ -22,6 +22,7 @@ struct WorkerCall::Shared
     void run()
     {
         work();
+        --WorkerCall::s_running;
         work = nullptr; // what it captured goes now, on this thread
         done.store(true, std::memory_order_release);
         const std::uint64_t one = 1;
@@ -33,6 +34,7 @@ WorkerCall::WorkerCall(std::function<void()> work, QObject *parent)
     : QObject(parent), m_shared(std::make_shared<Shared>())
 {
     m_shared->work = std::move(work);
+    ++s_running; // counted from here, so that a close meanwhile sees it
     if (m_shared->wakeUp.valid()) {
         m_notifier = new QSocketNotifier(m_shared->wakeUp.get(), QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &WorkerCall::takeWakeUp);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -23,6 +24,8 @@ public:
 
     /// True once the work has returned; safe to ask at any time.
     bool isDone() const;
+    /// How many calls have started and not yet returned, in the whole program.
+    static int running() { return s_running.load(); }
 
 signals:
     /// The work has returned; emitted on the thread that made the call.
@@ -32,6 +35,7 @@ private:
     struct Shared;
     void takeWakeUp();
 
+    static inline std::atomic<int> s_running{0};
     std::shared_ptr<Shared> m_shared;
     QSocketNotifier *m_notifier = nullptr;
 };

@@ -5,7 +5,10 @@
 #include "FrozenShare.h"
 #include "TestFiles.h"
 #include "WindowFixture.h"
+#include "window/FolderBrowser.h"
 
+#include <QLabel>
+#include <QListWidget>
 #include <QProcess>
 #include <QTimer>
 #include <QtTest>
@@ -196,6 +199,51 @@ private slots:
         QCOMPARE(QFile(seen(c.source, places())).size(), 5);
         if (c.action == "move")
             QVERIFY(!QFile::exists(seen(c.target + "/a.bin", places())));
+    }
+
+    void browserAnswersWhileAFolderIsFrozen_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("a frozen folder entered") << false;
+        QTest::newRow("a path on the frozen share typed") << true;
+    }
+
+    // The browser waits for the share without blocking: it shows that it
+    // waits, goes up from there at once, and closes.
+    void browserAnswersWhileAFolderIsFrozen()
+    {
+        QFETCH(bool, typed);
+        QVERIFY(QDir().mkpath(m_share->served() + "/inside"));
+        const QByteArray share = QFile::encodeName(m_share->mountPoint());
+        FolderBrowser browser(QStringLiteral("Please select folder:"), share, [](QWidget *, const QString &, const QString &) {});
+        browser.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!browser.isWaiting(), 30000);
+        m_share->freeze();
+        auto *list = browser.findChild<QListWidget *>();
+        auto *path = browser.findChild<QLineEdit *>();
+        if (typed) {
+            path->setText(QString::fromUtf8(share + "/inside"));
+            QTest::keyClick(path, Qt::Key_Return);
+        } else {
+            list->setFocus();
+            list->item(0)->setSelected(true);
+            QTest::keyClick(list, Qt::Key_Return);
+        }
+        QVERIFY(browser.isWaiting());
+        QTRY_VERIFY_WITH_TIMEOUT(FrozenShare::threadOfThisProcessWaits(), 30000);
+        QVERIFY(browser.isWaiting() && browser.isVisible());
+        const auto notes = browser.findChildren<QLabel *>();
+        QVERIFY(std::any_of(notes.begin(), notes.end(), [](QLabel *l) { return l->isVisible() && l->text().endsWith(u'\u2026'); }));
+        for (QPushButton *button : browser.findChildren<QPushButton *>())
+            if (button->text() == "&Up")
+                button->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!browser.isWaiting(), 30000);
+        QCOMPARE(browser.folder(), QFile::encodeName(QFileInfo(m_share->mountPoint()).path()));
+        QVERIFY(FrozenShare::threadOfThisProcessWaits()); // the answer it no longer waits for
+        browser.reject();
+        QVERIFY(!browser.isVisible());
+        m_share->thaw();
+        QVERIFY(browser.chosen().isEmpty());
     }
 };
 
