@@ -5,12 +5,17 @@
 // and the time from a close during a frozen move to the end of the window's
 // thread and of the process's descriptors. Root, sshfs, openssh-sftp-server.
 // usage: frozen_share_bench move|browser|close [FROZEN_MS]
+#include "FakePlatformServices.h"
 #include "FrozenShare.h"
-#include "WindowFixture.h"
+#include "MemorySettingsStore.h"
+#include "results/ReportListModel.h"
 #include "window/FolderBrowser.h"
+#include "window/MainWindow.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QListWidget>
+#include <QPushButton>
 #include <QProcess>
 #include <QTimer>
 #include <QtTest>
@@ -19,6 +24,16 @@
 #include <unistd.h>
 
 namespace {
+
+/// The real window, loaded, with scripted dialogs and settings in memory.
+struct Window
+{
+    FakePlatformServices services;
+    MemorySettingsStore settings;
+    MainWindow window{services, settings};
+    Window() { window.load({}); }
+    ReportListModel &results() { return window.resultList(); }
+};
 
 qint64 nowNs()
 {
@@ -79,7 +94,7 @@ QString makeShareFile(FrozenShare &share, qint64 size)
 int benchMove(FrozenShare &share, int frozenMs)
 {
     const QString source = makeShareFile(share, 256 << 20);
-    WindowFixture w;
+    Window w;
     w.window.show();
     w.results().appendRow(QFile::encodeName(source), 1, SizeUnit::Bytes);
     w.results().setChecked(1, true);
@@ -95,12 +110,18 @@ int benchMove(FrozenShare &share, int frozenMs)
     return 0;
 }
 
+void settle(const FolderBrowser &browser)
+{
+    while (browser.isWaiting())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 int benchBrowser(FrozenShare &share, int frozenMs)
 {
     QDir().mkpath(share.served() + "/inside");
     FolderBrowser browser("Please select folder:", QFile::encodeName(share.mountPoint()), [](QWidget *, const QString &, const QString &) {});
     browser.show();
-    QTRY_VERIFY_WITH_TIMEOUT(!browser.isWaiting(), 30000);
+    settle(browser);
     share.freeze();
     GapMeter gaps;
     auto *list = browser.findChild<QListWidget *>();
@@ -111,7 +132,7 @@ int benchBrowser(FrozenShare &share, int frozenMs)
     for (QPushButton *button : browser.findChildren<QPushButton *>())
         if (button->text() == "&Up")
             button->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!browser.isWaiting(), 30000);
+    settle(browser);
     std::printf("browser on a folder frozen %d ms: longest gap between ticks %.1f ms, Up listed the parent in %.1f ms while still frozen\n",
                 frozenMs, gaps.longest / 1e6, (nowNs() - up) / 1e6);
     share.thaw();
@@ -126,7 +147,7 @@ int childCloses(const QString &target)
     if (file.open(QIODevice::WriteOnly))
         file.write(QByteArray(1 << 20, 'x'));
     file.close();
-    WindowFixture w;
+    Window w;
     w.window.endProcessOnClose();
     w.window.show();
     w.results().appendRow(QFile::encodeName(source), 1, SizeUnit::Bytes);
@@ -155,15 +176,21 @@ int benchClose(FrozenShare &share)
     child.waitForReadyRead(60000);
     const qint64 closed = child.readLine().trimmed().toLongLong();
     qint64 threadGone = 0;
-    const QString stat = QStringLiteral("/proc/%1/stat").arg(child.processId());
-    while (!threadGone) {
+    qint64 pipeClosed = 0; // the descriptors its waiting thread still shares are all closed
+    const QString task = QStringLiteral("/proc/%1/task").arg(child.processId());
+    const QString stat = task + QStringLiteral("/%1/stat").arg(child.processId());
+    while (!threadGone || !pipeClosed) {
         QFile f(stat);
         const QByteArray line = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("x) Z");
-        if (line.mid(line.lastIndexOf(')') + 2, 1) == "Z")
+        if (!threadGone && line.mid(line.lastIndexOf(')') + 2, 1) == "Z")
             threadGone = nowNs();
+        const QStringList tasks = QDir(task).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &t : tasks) {
+            if (!pipeClosed && t != QString::number(child.processId())
+                && QDir(task + "/" + t + "/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+                pipeClosed = nowNs();
+        }
     }
-    child.waitForReadChannelFinished(60000); // its end of the pipe closed
-    const qint64 pipeClosed = nowNs();
     share.thaw();
     child.waitForFinished(60000);
     std::printf("close during a frozen move: window's thread ended %.1f ms after the close, its descriptors closed after %.1f ms; the process was reaped once thawed (exit code %d)\n",
