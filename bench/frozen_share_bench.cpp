@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QProcess>
 #include <QTimer>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cstdio>
 #include <ctime>
@@ -198,6 +199,29 @@ int benchClose(FrozenShare &share)
     return 0;
 }
 
+// The cost of the worker per row where nothing waits: N small files moved
+// between two folders of one local file system, and trashed... moved back.
+int benchLocal(int files)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("from"));
+    QDir().mkpath(dir.filePath("to"));
+    Window w;
+    for (int i = 0; i < files; ++i) {
+        const QString path = dir.filePath(QStringLiteral("from/%1").arg(i));
+        QFile(path).open(QIODevice::WriteOnly);
+        w.results().appendRow(QFile::encodeName(path), 0, SizeUnit::Bytes);
+        w.results().setChecked(i + 1, true);
+    }
+    w.services.folderAnswers << QFile::encodeName(dir.filePath("to"));
+    QElapsedTimer whole;
+    whole.start();
+    w.window.moveButton()->click();
+    std::printf("move of %d empty files on one file system: %lld ms, %lld rows left\n", files, whole.elapsed(),
+                qint64(w.results().count()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -207,6 +231,8 @@ int main(int argc, char **argv)
         return childCloses(QString::fromLocal8Bit(argv[2]));
     const QByteArray mode = argc > 1 ? argv[1] : "";
     const int frozenMs = argc > 2 ? std::atoi(argv[2]) : 2000;
+    if (mode == "local")
+        return benchLocal(argc > 2 ? std::atoi(argv[2]) : 20000);
     FrozenShare share;
     if (!share.unavailable().isEmpty()) {
         std::fprintf(stderr, "frozen_share_bench: %s\n", qPrintable(share.unavailable()));

@@ -24,6 +24,9 @@ public:
 
     /// True once the work has returned; safe to ask at any time.
     bool isDone() const;
+    /// Waits on this thread, up to `ms`, for the work to return; true when it
+    /// has. For work that is done at once where nothing waits.
+    bool waitDone(int ms) const;
     /// How many calls have started and not yet returned, in the whole program.
     static int running() { return s_running.load(); }
 
@@ -31,8 +34,10 @@ signals:
     /// The work has returned; emitted on the thread that made the call.
     void done();
 
+public:
+    struct Shared; // the call as its thread sees it
+
 private:
-    struct Shared;
     void takeWakeUp();
 
     static inline std::atomic<int> s_running{0};
