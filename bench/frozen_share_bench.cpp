@@ -3,8 +3,10 @@
 // ticks of a 5 ms timer in the window's loop while a move into the share is
 // held frozen mid-copy, and while the folder browser waits on a frozen folder;
 // and the time from a close during a frozen move to the end of the window's
-// thread and of the process's descriptors. Root, sshfs, openssh-sftp-server.
-// usage: frozen_share_bench move|browser|close [FROZEN_MS]
+// thread, and (on an X display) whether the window is gone while the share is
+// still frozen. Root, sshfs, openssh-sftp-server; `local N`: the cost of the
+// worker per row where nothing waits.
+// usage: frozen_share_bench move|browser|close [FROZEN_MS] | local [FILES]
 #include "FakePlatformServices.h"
 #include "FrozenShare.h"
 #include "MemorySettingsStore.h"
@@ -177,25 +179,28 @@ int benchClose(FrozenShare &share)
     child.waitForReadyRead(60000);
     const qint64 closed = child.readLine().trimmed().toLongLong();
     qint64 threadGone = 0;
-    qint64 pipeClosed = 0; // the descriptors its waiting thread still shares are all closed
-    const QString task = QStringLiteral("/proc/%1/task").arg(child.processId());
-    const QString stat = task + QStringLiteral("/%1/stat").arg(child.processId());
-    while (!threadGone || !pipeClosed) {
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(child.processId());
+    QElapsedTimer since;
+    since.start();
+    while (!threadGone && since.elapsed() < 5000) {
         QFile f(stat);
         const QByteArray line = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("x) Z");
-        if (!threadGone && line.mid(line.lastIndexOf(')') + 2, 1) == "Z")
+        if (line.mid(line.lastIndexOf(')') + 2, 1) == "Z")
             threadGone = nowNs();
-        const QStringList tasks = QDir(task).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QString &t : tasks) {
-            if (!pipeClosed && t != QString::number(child.processId())
-                && QDir(task + "/" + t + "/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
-                pipeClosed = nowNs();
-        }
+    }
+    // On a display, whether the window is gone while the share is still frozen.
+    QByteArray shown = "not asked (no display)";
+    if (QGuiApplication::platformName() == "xcb") {
+        QProcess tree;
+        tree.start("xwininfo", {"-root", "-tree"});
+        tree.waitForFinished(10000);
+        shown = tree.readAllStandardOutput().contains("\"Dunmarrow\"") ? "yes" : "no";
     }
     share.thaw();
     child.waitForFinished(60000);
-    std::printf("close during a frozen move: window's thread ended %.1f ms after the close, its descriptors closed after %.1f ms; the process was reaped once thawed (exit code %d)\n",
-                (threadGone - closed) / 1e6, (pipeClosed - closed) / 1e6, child.exitCode());
+    const auto after = [closed](qint64 at) { return at ? QByteArray::number((at - closed) / 1e6, 'f', 1) + " ms" : QByteArray("never within 5 s"); };
+    std::printf("close during a frozen move: window's thread ended %s after the close; window still on the display while frozen: %s; the process was reaped once thawed (exit code %d)\n",
+                after(threadGone).constData(), shown.constData(), child.exitCode());
     return 0;
 }
 
