@@ -58,6 +58,11 @@ QString FrozenShare::served() const
     return m_dir.filePath(QStringLiteral("served"));
 }
 
+QString FrozenShare::servedPath(const QString &path) const
+{
+    return path.startsWith(mountPoint() + '/') ? served() + path.mid(mountPoint().size()) : path;
+}
+
 void FrozenShare::mount()
 {
     QDir().mkpath(mountPoint());

@@ -32,6 +32,9 @@ public:
     /// The folder the server serves: what the share shows, reached without it
     /// (so a test can look while the share is frozen).
     QString served() const;
+    /// For a path on the share, the same file as the server keeps it (to look
+    /// at while the share is frozen); any other path as it is.
+    QString servedPath(const QString &path) const;
 
     /// Stops the server. A test that forgets to thaw is thawed after
     /// `safetySeconds`, so a window that blocks on the share fails its test

@@ -25,27 +25,13 @@ struct Case
     QString target;  ///< the folder it moves into; empty for the trash
 };
 
-/// Where a case's file lies, as the share shows it and as the server keeps it.
-struct Places
-{
-    QString local;
-    QString share;
-    QString served;
-};
-
-Case caseOf(const QString &kind, const Places &at)
+Case caseOf(const QString &kind, const QString &local, const QString &share)
 {
     if (kind == "move into")
-        return {"move", at.local + "/from/a.bin", at.share + "/target"};
+        return {"move", local + "/from/a.bin", share + "/target"};
     if (kind == "move out of")
-        return {"move", at.share + "/from/a.bin", at.local + "/target"};
-    return {"trash", at.share + "/from/a.bin", {}};
-}
-
-/// The path as the server keeps it, to look at while the share is frozen.
-QString seen(const QString &path, const Places &at)
-{
-    return path.startsWith(at.share) ? at.served + path.mid(at.share.size()) : path;
+        return {"move", share + "/from/a.bin", local + "/target"};
+    return {"trash", share + "/from/a.bin", {}};
 }
 
 /// Checks the one row and scripts the dialogs: the folder, Yes to the trash.
@@ -117,15 +103,15 @@ private:
     std::unique_ptr<FrozenShare> m_share;
     std::unique_ptr<QTemporaryDir> m_local;
 
-    Places places() const { return {m_local->path(), m_share->mountPoint(), m_share->served()}; }
+    QString seen(const QString &path) const { return m_share->servedPath(path); }
 
     /// The case's folders and its file, made without the share.
     Case makeCase(const QString &kind)
     {
-        const Case c = caseOf(kind, places());
-        writeTestFile(seen(c.source, places()), "hello");
+        const Case c = caseOf(kind, m_local->path(), m_share->mountPoint());
+        writeTestFile(seen(c.source), "hello");
         if (!c.target.isEmpty())
-            QDir().mkpath(seen(c.target, places()));
+            QDir().mkpath(seen(c.target));
         return c;
     }
 
@@ -169,9 +155,9 @@ private slots:
         m_share->freeze();
         buttonOf(w, c)->click();
         QVERIFY(answered);
-        QVERIFY(!QFile::exists(seen(c.source, places())));
+        QVERIFY(!QFile::exists(seen(c.source)));
         if (c.action == "move")
-            QCOMPARE(QFile(seen(c.target + "/a.bin", places())).size(), 5);
+            QCOMPARE(QFile(seen(c.target + "/a.bin")).size(), 5);
         QCOMPARE(w.results().count(), 0);
         QCOMPARE(w.services.messages().size(), c.action == "trash" ? 1 : 0); // the trash's question
     }
@@ -196,9 +182,9 @@ private slots:
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(child.readAllStandardOutput(), QByteArray());
-        QCOMPARE(QFile(seen(c.source, places())).size(), 5);
+        QCOMPARE(QFile(seen(c.source)).size(), 5);
         if (c.action == "move")
-            QVERIFY(!QFile::exists(seen(c.target + "/a.bin", places())));
+            QVERIFY(!QFile::exists(seen(c.target + "/a.bin")));
     }
 
     void browserAnswersWhileAFolderIsFrozen_data()
