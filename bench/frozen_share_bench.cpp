@@ -6,7 +6,7 @@
 // thread, and (on an X display) whether the window is gone while the share is
 // still frozen. Root, sshfs, openssh-sftp-server; `local N`: the cost of the
 // worker per row where nothing waits.
-// usage: frozen_share_bench move|browser|close [FROZEN_MS] | local [FILES]
+// usage: frozen_share_bench move|browser|close|close-mid [FROZEN_MS] | local [FILES]
 #include "FakePlatformServices.h"
 #include "FrozenShare.h"
 #include "MemorySettingsStore.h"
@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -148,7 +149,8 @@ int childCloses(const QString &target)
     const QString source = QDir::tempPath() + "/frozen_share_bench_close.bin";
     QFile file(source);
     if (file.open(QIODevice::WriteOnly))
-        file.write(QByteArray(1 << 20, 'x'));
+        for (int mib = 0; mib < 256; ++mib)
+            file.write(QByteArray(1 << 20, 'x'));
     file.close();
     Window w;
     w.window.endProcessOnClose();
@@ -156,10 +158,15 @@ int childCloses(const QString &target)
     w.results().appendRow(QFile::encodeName(source), 1, SizeUnit::Bytes);
     w.results().setChecked(1, true);
     w.services.folderAnswers << QFile::encodeName(target);
+    // Probes once the parent says the share is frozen: a thread waits on
+    // any share for a moment at each of its calls.
+    bool frozen = false;
+    QSocketNotifier told(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&told, &QSocketNotifier::activated, [&] { frozen = true; told.setEnabled(false); });
     QTimer probe;
     probe.setInterval(1);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (FrozenShare::threadOfThisProcessWaits()) {
+        if (frozen && FrozenShare::threadOfThisProcessWaits()) {
             std::printf("%lld\n", nowNs());
             std::fflush(stdout);
             w.window.close();
@@ -170,12 +177,22 @@ int childCloses(const QString &target)
     return 3;
 }
 
-int benchClose(FrozenShare &share)
+// Frozen from the start (the worker waits to open the folder) or mid-copy
+// (it waits with the copy open, which a close of that file would wait for too).
+int benchClose(FrozenShare &share, bool midCopy)
 {
     QDir().mkpath(share.served() + "/target");
-    share.freeze();
+    if (!midCopy)
+        share.freeze();
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {"--child", share.mountPoint() + "/target"});
+    for (bool copying = midCopy; copying;) {
+        const QFileInfoList copies = QDir(share.served() + "/target").entryInfoList(QDir::Files | QDir::Hidden);
+        copying = copies.isEmpty() || copies.first().size() < (16 << 20);
+        if (!copying)
+            share.freeze();
+    }
+    child.write("frozen\n");
     child.waitForReadyRead(60000);
     const qint64 closed = child.readLine().trimmed().toLongLong();
     qint64 threadGone = 0;
@@ -199,8 +216,8 @@ int benchClose(FrozenShare &share)
     share.thaw();
     child.waitForFinished(60000);
     const auto after = [closed](qint64 at) { return at ? QByteArray::number((at - closed) / 1e6, 'f', 1) + " ms" : QByteArray("never within 5 s"); };
-    std::printf("close during a frozen move: window's thread ended %s after the close; window still on the display while frozen: %s; the process was reaped once thawed (exit code %d)\n",
-                after(threadGone).constData(), shown.constData(), child.exitCode());
+    std::printf("close during a move frozen %s: window's thread ended %s after the close; window still on the display while frozen: %s; the process was reaped once thawed (exit code %d)\n",
+                midCopy ? "mid-copy" : "before it", after(threadGone).constData(), shown.constData(), child.exitCode());
     return 0;
 }
 
@@ -247,8 +264,8 @@ int main(int argc, char **argv)
         return benchMove(share, frozenMs);
     if (mode == "browser")
         return benchBrowser(share, frozenMs);
-    if (mode == "close")
-        return benchClose(share);
-    std::fprintf(stderr, "usage: frozen_share_bench move|browser|close [FROZEN_MS]\n");
+    if (mode == "close" || mode == "close-mid")
+        return benchClose(share, mode == "close-mid");
+    std::fprintf(stderr, "usage: frozen_share_bench move|browser|close|close-mid [FROZEN_MS] | local [FILES]\n");
     return 2;
 }
