@@ -8,7 +8,8 @@
 class QSocketNotifier;
 
 /// Runs one call that may wait without end (on a network or FUSE share whose
-/// server stopped answering) on a thread of its own, and tells the window's
+/// server stopped answering) on a worker thread (an idle one, or a new one
+/// when every worker is busy or stuck), and tells the window's
 /// thread through its event loop when the call is over. Nothing ever waits
 /// for that thread: a window that gives up on the call (the browser closed,
 /// the program ends) simply stops listening, and the call runs to its end
@@ -18,7 +19,7 @@ class WorkerCall final : public QObject
 {
     Q_OBJECT
 public:
-    /// Starts `work` at once on a thread of its own.
+    /// Starts `work` at once on a worker thread.
     explicit WorkerCall(std::function<void()> work, QObject *parent = nullptr);
     ~WorkerCall() override;
 
