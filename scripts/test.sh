@@ -9,8 +9,9 @@ cd "$(dirname "$0")/.."
 # the manual pages rendered with man-db; the lower floors are compiled for arm64
 # by the cross compiler; the screen-reader check runs the window on its own
 # buses under Xvfb; trash-cli's trash-restore puts back a file that the trash
-# test trashed on a disk it had filled.
+# test trashed on a disk it had filled; sshfs over OpenSSH's SFTP server makes
+# the share whose server the tests freeze.
 scripts/setup.sh desktop-file-utils appstream strace e2fsprogs mount dpkg-dev lintian man-db g++-aarch64-linux-gnu \
-  at-spi2-core python3-pyatspi dbus xvfb xdotool trash-cli
+  at-spi2-core python3-pyatspi dbus xvfb xdotool trash-cli sshfs openssh-sftp-server
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)"

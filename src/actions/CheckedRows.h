@@ -11,6 +11,20 @@ class ReportListModel;
 /// Lets the window process pending events once per row of a walk.
 using RowYield = std::function<void()>;
 
+/// Runs one row's file work and returns when it is over. The window runs it on
+/// a thread of its own while it answers events, so a share whose server stopped
+/// answering never stops the window; empty, the work runs in place.
+using RowWork = std::function<void(const std::function<void()> &)>;
+
+/// Runs the work through `run`, or in place when there is none.
+inline void runRowWork(const RowWork &run, const std::function<void()> &work)
+{
+    if (run)
+        run(work);
+    else
+        work();
+}
+
 /// A row taken by its stable identity, with its path's exact bytes.
 struct RowRef
 {

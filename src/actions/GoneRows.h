@@ -1,5 +1,7 @@
 #pragma once
 
+#include "actions/CheckedRows.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 #include <cstdint>
@@ -13,9 +15,12 @@ bool fileIsGone(const QByteArray &path);
 
 /// Takes out every row that is checked now and whose file is gone, in one
 /// removal; rows whose file stays keep their place. Returns how many left.
-qsizetype removeCheckedRowsWhoseFileIsGone(ReportListModel &list);
+/// The files are looked at through `work`; a row unchecked or taken out
+/// meanwhile is left alone.
+qsizetype removeCheckedRowsWhoseFileIsGone(ReportListModel &list, const RowWork &work = {});
 
 /// The same, and also every row whose file the action reported done (by row
 /// id, checked or not by now): an action that said it took a file is
 /// believed, even when a look at the path cannot tell that it is gone.
-qsizetype removeDoneAndGoneRows(ReportListModel &list, const std::vector<std::uint64_t> &done);
+qsizetype removeDoneAndGoneRows(ReportListModel &list, const std::vector<std::uint64_t> &done,
+                                const RowWork &work = {});

@@ -6,7 +6,8 @@
 #include "results/ReportListModel.h"
 
 MoveOutcome moveCheckedToFolder(ReportListModel &list, const QByteArray &folder,
-                                const RowYield &yield, const MoveFailureSink &onFailure)
+                                const RowYield &yield, const MoveFailureSink &onFailure,
+                                const RowWork &work)
 {
     MoveOutcome outcome;
     for (const std::uint64_t id : rowIdsOf(list)) {
@@ -16,7 +17,8 @@ MoveOutcome moveCheckedToFolder(ReportListModel &list, const QByteArray &folder,
         if (position == 0 || !list.checked(position))
             continue;
         const QByteArray path = list.textBytes(position);
-        const MoveFailure failure = moveFileInto(path, folder);
+        MoveFailure failure;
+        runRowWork(work, [&] { failure = moveFileInto(path, folder); });
         if (!failure) {
             ++outcome.moved;
             continue;
@@ -25,6 +27,6 @@ MoveOutcome moveCheckedToFolder(ReportListModel &list, const QByteArray &folder,
         if (onFailure)
             onFailure(outcome.failures.back());
     }
-    outcome.rowsRemoved = removeCheckedRowsWhoseFileIsGone(list);
+    outcome.rowsRemoved = removeCheckedRowsWhoseFileIsGone(list, work);
     return outcome;
 }

@@ -21,5 +21,7 @@ using MoveFailureSink = std::function<void(const PathFailure &)>;
 /// Moves the file of every checked row into the folder, walking the rows as
 /// they stood when it started (by identity) with a yield per row. Afterwards a
 /// checked row leaves the list exactly when its file is no longer at its path.
+/// Each file's move, and the look for gone files, run through `work`.
 MoveOutcome moveCheckedToFolder(ReportListModel &list, const QByteArray &folder,
-                                const RowYield &yield, const MoveFailureSink &onFailure);
+                                const RowYield &yield, const MoveFailureSink &onFailure,
+                                const RowWork &work = {});

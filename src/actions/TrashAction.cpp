@@ -14,31 +14,28 @@ bool askToTrash(PlatformServices &services, const std::vector<RowRef> &rows)
     return services.messageBox(question, PlatformServices::YesNo, applicationTitle) == PlatformServices::Yes;
 }
 
-/// Returns the ids of the rows whose file went to the trash.
-std::vector<std::uint64_t> trashEach(PlatformServices &services, const std::vector<RowRef> &rows,
-                                     TrashOutcome &outcome)
+// One file: nothing here touches the list, so it may run on a worker thread.
+// True when the file went to the trash.
+bool trashOne(PlatformServices &services, const QByteArray &path, TrashOutcome &outcome)
 {
-    std::vector<std::uint64_t> done;
-    for (const RowRef &row : rows) {
-        // Looked at just before acting: the trash would take a whole folder.
-        if (const QString cause = notAFileCause(row.path); !cause.isEmpty()) {
-            outcome.failures.push_back({row.path, trashRefusal(row.path, cause)});
-            continue;
-        }
-        QString reason;
-        if (services.moveToTrash(row.path, &reason))
-            done.push_back(row.id);
-        else
-            outcome.failures.push_back({row.path, reason});
+    // Looked at just before acting: the trash would take a whole folder.
+    if (const QString cause = notAFileCause(path); !cause.isEmpty()) {
+        outcome.failures.push_back({path, trashRefusal(path, cause)});
+        return false;
     }
-    outcome.trashed = static_cast<qsizetype>(done.size());
-    return done;
+    QString reason;
+    if (services.moveToTrash(path, &reason)) {
+        ++outcome.trashed;
+        return true;
+    }
+    outcome.failures.push_back({path, reason});
+    return false;
 }
 
 } // namespace
 
 TrashOutcome sendCheckedToTrash(ReportListModel &list, PlatformServices &services,
-                                const RowYield &yield)
+                                const RowYield &yield, const RowWork &work)
 {
     TrashOutcome outcome;
     const std::vector<RowRef> rows = collectCheckedRows(list, yield);
@@ -46,8 +43,15 @@ TrashOutcome sendCheckedToTrash(ReportListModel &list, PlatformServices &service
     if (rows.empty() || !askToTrash(services, rows))
         return outcome;
     outcome.confirmed = true;
+    std::vector<std::uint64_t> done; // the rows whose file went
+    for (const RowRef &row : rows) {
+        runRowWork(work, [&] {
+            if (trashOne(services, row.path, outcome))
+                done.push_back(row.id);
+        });
+    }
     // A row whose file went leaves even when a later look at its path fails.
-    outcome.rowsRemoved = removeDoneAndGoneRows(list, trashEach(services, rows, outcome));
+    outcome.rowsRemoved = removeDoneAndGoneRows(list, done, work);
     if (!outcome.failures.empty())
         services.messageBox(trashFailureMessage(outcome.failures), PlatformServices::Exclamation,
                             applicationTitle);

@@ -20,6 +20,7 @@ struct TrashOutcome
 /// Sends the files of the checked rows to the trash: collects them with a yield
 /// per row, asks once (no checked row: no question), trashes each, takes out the
 /// rows whose file went (and checked rows whose file is gone) and names every
-/// file that stayed in one message.
+/// file that stayed in one message. Each file's trash, and the look for gone
+/// files, run through `work`.
 TrashOutcome sendCheckedToTrash(ReportListModel &list, PlatformServices &services,
-                                const RowYield &yield);
+                                const RowYield &yield, const RowWork &work = {});

@@ -36,6 +36,7 @@ public:
     virtual void clearClipboard() = 0;
     virtual void setClipboardText(const QString &text) = 0;
     /// Moves one file to the desktop's trash, restorable; false with a reason on failure.
+    /// Called on a worker thread (a share may keep it waiting): touches no widget.
     virtual bool moveToTrash(const QByteArray &path, QString *reason) = 0;
     /// Hands a web address, file or folder to the desktop's opener without
     /// waiting; when there is no opener or it fails, failed (if given) gets the

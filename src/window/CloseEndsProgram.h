@@ -7,7 +7,9 @@ class QWidget;
 /// Closing the main window ends the program at once. When the close arrives
 /// inside a yield of a running walk, the walk must not go on to show "Done."
 /// or any other dialog, so the process ends right there; every setting is
-/// already on disk because each change was written when it happened.
+/// already on disk because each change was written when it happened. So it
+/// does while a worker call is out (`WorkerCall`): a thread waiting on a share
+/// that stopped answering is never waited for, and the window goes at once.
 ///
 /// Work that an end between two of its steps would leave half done (a file
 /// rewritten in place, half new and half old) holds a Wait while it runs: a

@@ -1,6 +1,9 @@
 #include "window/EventPump.h"
 
+#include "window/WorkerCall.h"
+
 #include <QCoreApplication>
+#include <algorithm>
 
 EventPump::EventPump(std::function<void()> beforePump)
     : m_beforePump(std::move(beforePump))
@@ -27,6 +30,23 @@ void EventPump::pumpNow()
     publish();
     ++s_depth;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    --s_depth;
+    m_sinceLastPump.restart();
+}
+
+void EventPump::waitFor(const std::function<void()> &work)
+{
+    // The work is used by reference: this frame lasts until it has returned,
+    // unless the process ends first.
+    WorkerCall call([&work] { work(); });
+    // Most calls are done at once: they wait no longer than the next pump
+    // would come anyway, and the window runs only when a call takes longer.
+    if (call.waitDone(std::max(0, m_intervalMs - int(m_sinceLastPump.elapsed()))))
+        return;
+    publish();
+    ++s_depth;
+    while (!call.isDone())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     --s_depth;
     m_sinceLastPump.restart();
 }

@@ -20,6 +20,11 @@ public:
     bool yield();
     /// Processes pending events now, whatever the interval.
     void pumpNow();
+    /// Runs `work` on a thread of its own while the window processes its
+    /// events, and returns when the work has: a file call that waits on a share
+    /// whose server stopped answering never stops the window. Handlers that
+    /// run meanwhile run as in any yield, and a close ends the process here.
+    void waitFor(const std::function<void()> &work);
     /// Hands buffered rows and progress to the views without processing events.
     void publish();
 
@@ -27,7 +32,7 @@ public:
     /// Tests set 0 so that every yield point lets queued events run.
     void setIntervalMs(int ms) { m_intervalMs = ms; }
 
-    /// True while some handler's yield is processing events (a walk is under way).
+    /// True while some handler's yield or wait is processing events (a walk is under way).
     static bool insideYield() { return s_depth > 0; }
 
 private:

@@ -24,6 +24,13 @@ void FileActionControl::redrawResults()
     m_resultView.viewport()->update();
 }
 
+// Each file's work runs on a thread of its own while the window answers, so a
+// share whose server stopped answering holds up the action, never the window.
+RowWork FileActionControl::rowWork()
+{
+    return [this](const std::function<void()> &work) { m_context.pump.waitFor(work); };
+}
+
 void FileActionControl::trashClicked()
 {
     // This handler's reports have always named one date only.
@@ -32,7 +39,7 @@ void FileActionControl::trashClicked()
     // trash calls and the removal of the rows whose file went are one action:
     // it asks before anything moves and never deletes for good.
     trap.step(122, [&] {
-        sendCheckedToTrash(m_results, m_context.services, [&] { m_context.pump.yield(); });
+        sendCheckedToTrash(m_results, m_context.services, [&] { m_context.pump.yield(); }, rowWork());
     });
     trap.step(128, [&] { redrawResults(); });
 }
@@ -54,7 +61,7 @@ void FileActionControl::moveClicked()
         trap.step(126, [&] { throw Failure(failure.reason); });
     };
     trap.step(118, [&] {
-        moveCheckedToFolder(m_results, target, [&] { m_context.pump.yield(); }, onFailure);
+        moveCheckedToFolder(m_results, target, [&] { m_context.pump.yield(); }, onFailure, rowWork());
     });
     trap.step(142, [&] { redrawResults(); });
     trap.step(144, [&] { m_context.pointer.set(WindowPointer::DefaultArrow); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "actions/CheckedRows.h"
+
 class QTableView;
 class ReportListModel;
 struct WindowContext;
@@ -19,6 +21,7 @@ public:
 
 private:
     void redrawResults();
+    RowWork rowWork();
 
     WindowContext &m_context;
     ReportListModel &m_results;

@@ -3,6 +3,7 @@
 #include "engine/DirectoryReader.h"
 #include "engine/FolderPath.h"
 #include "results/ShownPath.h"
+#include "window/WorkerCall.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
@@ -102,35 +103,116 @@ FolderBrowser::FolderBrowser(const QString &prompt, const QByteArray &start, Ref
     connect(m_folders, &QListWidget::itemActivated, this, &FolderBrowser::enter);
     connect(m_folders, &QListWidget::itemSelectionChanged, this, &FolderBrowser::showSelection);
     m_folders->installEventFilter(this);
-    if (start.isEmpty() || !moveTo(normalizeFolderPath(start), AT_FDCWD, start))
-        moveTo("/", AT_FDCWD, "/");
+    if (start.isEmpty())
+        moveTo("/", false, "/");
+    else
+        moveTo(normalizeFolderPath(start), false, start, {}, true);
     m_path->setFocus();
     m_path->selectAll();
 }
 
-// Opens the folder `name` below `at` and lists it. A folder that only lets
-// itself be gone through (search permission) can still be chosen.
-bool FolderBrowser::moveTo(const QByteArray &path, int at, const QByteArray &name, const QByteArray &previous)
+/// A folder opened and listed on a worker thread: `name` is looked up in
+/// `at` (a copy of the listed folder's descriptor) or, without it, as a path.
+/// A folder that only lets itself be gone through (search permission) opens
+/// all the same, to be chosen; it lists nothing.
+struct FolderBrowser::Opened
 {
-    int fd = ::openat(at, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int listError = fd < 0 ? errno : 0;
-    if (fd < 0)
-        fd = ::openat(at, name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        m_note->setText(QStringLiteral("\"%1\" cannot be opened: %2").arg(QFile::decodeName(path), reasonOf(errno)));
-        m_note->show();
-        return false;
+    UniqueFd at;
+    QByteArray name;
+    UniqueFd descriptor;
+    int openError = 0;
+    int listError = 0;
+    QByteArrayList names;
+
+    void run()
+    {
+        const int base = at.valid() ? at.get() : AT_FDCWD;
+        int fd = ::openat(base, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        listError = fd < 0 ? errno : 0;
+        if (fd < 0)
+            fd = ::openat(base, name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        openError = fd < 0 ? errno : 0;
+        descriptor.reset(fd);
+        if (fd >= 0 && listError == 0)
+            names = subFolders(fd, &listError);
     }
-    m_descriptor.reset(fd);
-    m_folder = path;
-    list(listError, previous);
-    return true;
+};
+
+/// A typed path looked up on a worker thread: its exact bytes, looked up by
+/// the text it reads as, when it names a folder; else why not.
+struct FolderBrowser::Looked
+{
+    QString typed;
+    std::optional<QByteArray> path;
+    QString why;
+
+    void run()
+    {
+        path = shownPathBytes(typed, ShownPathEnd::Existing, &why);
+        struct stat status;
+        if (path && ::stat(path->constData(), &status) != 0)
+            why = reasonOf(errno);
+        else if (path && !S_ISDIR(status.st_mode))
+            why = QStringLiteral("it is not a folder");
+        else if (path)
+            path = normalizeFolderPath(*path);
+        if (!why.isEmpty())
+            path.reset();
+    }
+};
+
+// Runs `work` on a worker thread and `then` here once it is over, unless
+// another request came first or the browser closed: then its answer is dropped.
+void FolderBrowser::wait(std::function<void()> work, std::function<void()> then, const QString &what)
+{
+    if (m_pending)
+        m_pending->deleteLater();
+    auto *call = new WorkerCall(std::move(work), this);
+    m_pending = call;
+    m_note->setText(what);
+    m_note->show();
+    connect(call, &WorkerCall::done, this, [this, call, then = std::move(then)] {
+        call->deleteLater();
+        if (m_pending != call)
+            return;
+        m_pending = nullptr;
+        m_note->hide();
+        then();
+        if (!m_pending) // unless `then` asked again
+            emit settled();
+    });
 }
 
-void FolderBrowser::list(int listError, const QByteArray &previous)
+// Opens the folder `name`, in the listed folder or as a path, and lists it;
+// `orRoot`: the root folder instead when it cannot be opened.
+void FolderBrowser::moveTo(const QByteArray &path, bool inListed, const QByteArray &name,
+                           const QByteArray &previous, bool orRoot)
 {
-    int error = listError;
-    const QByteArrayList names = error == 0 ? subFolders(m_descriptor.get(), &error) : QByteArrayList();
+    auto opened = std::make_shared<Opened>();
+    opened->name = name;
+    if (inListed)
+        opened->at.reset(::fcntl(m_descriptor.get(), F_DUPFD_CLOEXEC, 0));
+    if (inListed && !opened->at.valid())
+        opened->name = path; // no descriptor to spare: by its path, then
+    wait([opened] { opened->run(); },
+         [this, opened, path, previous, orRoot] {
+             if (opened->descriptor.valid()) {
+                 m_descriptor = std::move(opened->descriptor);
+                 m_folder = path;
+                 list(opened->listError, opened->names, previous);
+             } else if (orRoot) {
+                 moveTo("/", false, "/");
+             } else {
+                 m_note->setText(QStringLiteral("\"%1\" cannot be opened: %2")
+                                     .arg(QFile::decodeName(path), reasonOf(opened->openError)));
+                 m_note->show();
+             }
+         },
+         QStringLiteral("Opening \"%1\"\u2026").arg(QFile::decodeName(path)));
+}
+
+void FolderBrowser::list(int error, const QByteArrayList &names, const QByteArray &previous)
+{
     m_folders->clear();
     for (const QByteArray &name : names) {
         auto *item = new QListWidgetItem(QFile::decodeName(name), m_folders);
@@ -147,7 +229,7 @@ void FolderBrowser::enter(const QListWidgetItem *item)
 {
     if (item) {
         const QByteArray name = item->data(Qt::UserRole).toByteArray();
-        moveTo(joinPath(m_folder, viewOf(name)), m_descriptor.get(), name);
+        moveTo(joinPath(m_folder, viewOf(name)), true, name);
     }
 }
 
@@ -155,7 +237,7 @@ void FolderBrowser::goUp()
 {
     const QByteArray from = m_folder.mid(m_folder.lastIndexOf('/') + 1);
     const QByteArray parent = parentOf(m_folder);
-    moveTo(parent, AT_FDCWD, parent, from);
+    moveTo(parent, false, parent, from);
 }
 
 // What Choose takes unless another path is typed: the selected sub-folder,
@@ -173,45 +255,44 @@ void FolderBrowser::showSelection()
     m_path->setText(QFile::decodeName(selectedPath()));
 }
 
-// The exact bytes of what the path line holds: the listed or selected folder
-// as shown, or else a typed path, looked up by the text it reads as.
-std::optional<QByteArray> FolderBrowser::pathInEdit(QString *why) const
+// Choose takes what the path line holds: the listed or selected folder as
+// shown, or else a typed path, looked up on a worker thread; a name without a
+// leading "/" is taken in the listed folder.
+void FolderBrowser::accept()
 {
     const QString text = m_path->text();
     const QByteArray shown = selectedPath();
     if (text == QFile::decodeName(shown))
-        return shown;
+        return choose(shown);
     if (text.isEmpty()) {
-        *why = QStringLiteral("no folder is named");
-        return std::nullopt;
-    }
-    // A name without a leading "/" is taken in the listed folder.
-    const QString full = text.startsWith(QLatin1Char('/')) ? text : QFile::decodeName(joinPath(m_folder, {})) + text;
-    const std::optional<QByteArray> bytes = shownPathBytes(full, ShownPathEnd::Existing, why);
-    struct stat status;
-    if (bytes && ::stat(bytes->constData(), &status) != 0)
-        *why = reasonOf(errno);
-    else if (bytes && !S_ISDIR(status.st_mode))
-        *why = QStringLiteral("it is not a folder");
-    else
-        return bytes ? std::optional(normalizeFolderPath(*bytes)) : std::nullopt;
-    return std::nullopt;
-}
-
-void FolderBrowser::accept()
-{
-    QString why;
-    const std::optional<QByteArray> path = pathInEdit(&why);
-    if (!path) {
-        m_refuse(this, m_path->text(), why);
-        // Back to the path line to mend it; without a window manager nothing
-        // hands the focus back once the message has gone.
-        activateWindow();
-        m_path->setFocus();
+        refuse(text, QStringLiteral("no folder is named"));
         return;
     }
-    m_chosen = *path;
+    auto looked = std::make_shared<Looked>();
+    looked->typed = text.startsWith(QLatin1Char('/')) ? text : QFile::decodeName(joinPath(m_folder, {})) + text;
+    wait([looked] { looked->run(); },
+         [this, looked, text] {
+             if (!looked->path)
+                 refuse(text, looked->why);
+             else
+                 choose(*looked->path);
+         },
+         QStringLiteral("Looking for \"%1\"\u2026").arg(text));
+}
+
+void FolderBrowser::choose(const QByteArray &path)
+{
+    m_chosen = path;
     QDialog::accept();
+}
+
+void FolderBrowser::refuse(const QString &shown, const QString &why)
+{
+    m_refuse(this, shown, why);
+    // Back to the path line to mend it; without a window manager nothing
+    // hands the focus back once the message has gone.
+    activateWindow();
+    m_path->setFocus();
 }
 
 // In the list, Return enters the selected folder, and with none selected

@@ -11,10 +11,17 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class WorkerCall;
 
 /// The folder browser. It lists folders by the bytes of their names, so a
 /// folder whose name is not UTF-8 can be seen, chosen, or typed with U+FFFD
 /// for its odd bytes; Qt's own widget dialog neither lists nor accepts it.
+///
+/// Opening and listing a folder, and looking up a typed path, happen on a
+/// thread of their own (`WorkerCall`): a folder on a share whose server
+/// stopped answering leaves the browser answering, showing that it waits, and
+/// the user may go elsewhere or cancel meanwhile. A newer request replaces the
+/// one that waits, whose answer is then dropped.
 class FolderBrowser final : public QDialog
 {
     Q_OBJECT
@@ -30,20 +37,32 @@ public:
     QByteArray chosen() const { return m_chosen; }
     /// The folder whose sub-folders are listed.
     QByteArray folder() const { return m_folder; }
+    /// True while a folder is being opened and listed, or a typed path looked up.
+    bool isWaiting() const { return m_pending != nullptr; }
 
     void accept() override;
+
+signals:
+    /// The request that waited has its answer, and the browser shows it.
+    void settled();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool moveTo(const QByteArray &path, int at, const QByteArray &name, const QByteArray &previous = {});
-    void list(int listError, const QByteArray &previous);
+    struct Opened;
+    struct Looked;
+
+    void moveTo(const QByteArray &path, bool inListed, const QByteArray &name, const QByteArray &previous = {},
+                bool orRoot = false);
+    void list(int error, const QByteArrayList &names, const QByteArray &previous);
     void enter(const QListWidgetItem *item);
     void goUp();
     QByteArray selectedPath() const;
     void showSelection();
-    std::optional<QByteArray> pathInEdit(QString *why) const;
+    void choose(const QByteArray &path);
+    void refuse(const QString &shown, const QString &why);
+    void wait(std::function<void()> work, std::function<void()> then, const QString &what);
 
     QLineEdit *m_path;
     QListWidget *m_folders;
@@ -52,4 +71,5 @@ private:
     UniqueFd m_descriptor; // the listed folder, which its sub-folders are opened from
     QByteArray m_folder;
     QByteArray m_chosen;
+    WorkerCall *m_pending = nullptr; // the request whose answer is awaited
 };

@@ -5,7 +5,7 @@
 int FakePlatformServices::messageBox(const QString &text, int style, const QString &title)
 {
     const Request request{QStringLiteral("message"), text, title, style};
-    requests.append(request);
+    record(request);
     if (duringMessage)
         duringMessage(request);
     if (!messageAnswers.isEmpty())
@@ -15,38 +15,45 @@ int FakePlatformServices::messageBox(const QString &text, int style, const QStri
 
 QString FakePlatformServices::inputBox(const QString &prompt, const QString &title)
 {
-    requests.append({QStringLiteral("input"), prompt, title, 0});
+    record({QStringLiteral("input"), prompt, title, 0});
     return inputAnswers.isEmpty() ? QString() : inputAnswers.dequeue();
 }
 
 QByteArray FakePlatformServices::browseForFolder(const QString &prompt)
 {
-    requests.append({QStringLiteral("folder"), prompt, QString(), 0});
+    record({QStringLiteral("folder"), prompt, QString(), 0});
     return folderAnswers.isEmpty() ? QByteArray() : folderAnswers.dequeue();
 }
 
 QByteArray FakePlatformServices::saveFileName(const QString &title, const QStringList &filters)
 {
-    requests.append({QStringLiteral("save"), title, filters.join(QStringLiteral(";;")), 0});
+    record({QStringLiteral("save"), title, filters.join(QStringLiteral(";;")), 0});
     return saveAnswers.isEmpty() ? QByteArray() : saveAnswers.dequeue();
 }
 
 void FakePlatformServices::clearClipboard()
 {
-    requests.append({QStringLiteral("clear"), QString(), QString(), 0});
+    record({QStringLiteral("clear"), QString(), QString(), 0});
     clipboard.clear();
 }
 
 void FakePlatformServices::setClipboardText(const QString &text)
 {
-    requests.append({QStringLiteral("clipboard"), text, QString(), 0});
+    record({QStringLiteral("clipboard"), text, QString(), 0});
     clipboard = text;
+}
+
+void FakePlatformServices::record(const Request &request)
+{
+    const QMutexLocker lock(&s_lock);
+    requests.append(request);
 }
 
 bool FakePlatformServices::moveToTrash(const QByteArray &path, QString *reason)
 {
-    requests.append({QStringLiteral("trash"), QString::fromLocal8Bit(path), QString(), 0});
+    record({QStringLiteral("trash"), QString::fromLocal8Bit(path), QString(), 0});
     const bool ok = trashBehaviour ? trashBehaviour(path, reason) : true;
+    const QMutexLocker lock(&s_lock);
     if (ok)
         trashed.append(path);
     return ok;
@@ -54,7 +61,7 @@ bool FakePlatformServices::moveToTrash(const QByteArray &path, QString *reason)
 
 void FakePlatformServices::openUrl(const QUrl &url, const std::function<void(const QString &reason)> &failed)
 {
-    requests.append({QStringLiteral("url"), url.toString(), QString(), 0});
+    record({QStringLiteral("url"), url.toString(), QString(), 0});
     openedUrls.append(url);
     if (const QString reason = openFailure ? openFailure(url) : QString(); !reason.isEmpty() && failed)
         failed(reason);
@@ -62,7 +69,7 @@ void FakePlatformServices::openUrl(const QUrl &url, const std::function<void(con
 
 void FakePlatformServices::setPointer(QWidget *, const QCursor &cursor)
 {
-    requests.append({QStringLiteral("pointer"), QString::number(int(cursor.shape())), QString(), 0});
+    record({QStringLiteral("pointer"), QString::number(int(cursor.shape())), QString(), 0});
 }
 
 QList<FakePlatformServices::Request> FakePlatformServices::of(const QString &kind) const

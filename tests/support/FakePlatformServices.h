@@ -4,6 +4,7 @@
 
 #include <QByteArrayList>
 #include <QList>
+#include <QMutex>
 #include <QQueue>
 #include <QString>
 #include <functional>
@@ -32,6 +33,7 @@ public:
     /// Every URL handed to the desktop's opener, exactly as given.
     QList<QUrl> openedUrls;
     /// Decides whether a trash request succeeds; by default every one does.
+    /// Called on the thread that trashes, which in the window is a worker.
     std::function<bool(const QByteArray &, QString *)> trashBehaviour;
     /// Why the opener fails for a URL; empty (and by default): it opens.
     std::function<QString(const QUrl &)> openFailure;
@@ -55,4 +57,10 @@ public:
     QList<Request> of(const QString &kind) const;
     /// The texts of the message boxes shown, in order.
     QStringList messages() const;
+
+private:
+    /// Records a request; the trash records its own from a worker thread.
+    void record(const Request &request);
+
+    static inline QMutex s_lock; // shared, so that the fake stays assignable
 };

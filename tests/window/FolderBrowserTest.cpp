@@ -106,8 +106,11 @@ void FolderBrowserTest::browserGivesTheExactBytes()
     FolderBrowser browser(QStringLiteral("Please select folder:"), root(),
                           [&](QWidget *, const QString &shown, const QString &why) { refusals << shown + ": " + why; });
     browser.show();
-    for (const QByteArray &step : steps)
+    QTRY_VERIFY_WITH_TIMEOUT(!browser.isWaiting(), 30000);
+    for (const QByteArray &step : steps) {
         perform(browser, step);
+        QTRY_VERIFY_WITH_TIMEOUT(!browser.isWaiting(), 30000); // the folder listed, the typed path looked up
+    }
     QCOMPARE(refusals.isEmpty(), !refused);
     QCOMPARE(browser.isVisible(), refused || (chosen == "-" && !steps.last().contains("Escape")));
     QCOMPARE(browser.chosen(), chosen == "-" ? QByteArray() : root() + chosen);

@@ -1,0 +1,246 @@
+// A share whose server stops answering never stops the window: the move and
+// the trash wait for it on a thread of their own while the window answers,
+// closing the window ends the program there, and once the server answers
+// again whatever was asked happens.
+#include "FrozenShare.h"
+#include "TestFiles.h"
+#include "WindowFixture.h"
+#include "window/FolderBrowser.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QTimer>
+#include <QtTest>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+/// One file action on one file, with the share on one side of it.
+struct Case
+{
+    QString action;  ///< "move" or "trash"
+    QString source;  ///< the file the checked row names
+    QString target;  ///< the folder it moves into; empty for the trash
+};
+
+Case caseOf(const QString &kind, const QString &local, const QString &share)
+{
+    if (kind == "move into")
+        return {"move", local + "/from/a.bin", share + "/target"};
+    if (kind == "move out of")
+        return {"move", share + "/from/a.bin", local + "/target"};
+    return {"trash", share + "/from/a.bin", {}};
+}
+
+/// Checks the one row and scripts the dialogs: the folder, Yes to the trash.
+void prepare(WindowFixture &w, const Case &c)
+{
+    w.results().appendRow(QFile::encodeName(c.source), 5, SizeUnit::Bytes);
+    w.results().setChecked(1, true);
+    w.services.folderAnswers << QFile::encodeName(c.target);
+    w.services.messageAnswers << PlatformServices::Yes;
+    w.services.trashBehaviour = [](const QByteArray &path, QString *) { return ::unlink(path.constData()) == 0; };
+}
+
+QPushButton *buttonOf(WindowFixture &w, const Case &c)
+{
+    return c.action == "move" ? w.window.moveButton() : w.window.trashButton();
+}
+
+/// Runs `onBlocked` once, from the window's event loop, when a thread of this
+/// process waits on the share: the window answered while a worker was blocked.
+void whenBlocked(QTimer &probe, const std::function<void()> &onBlocked)
+{
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&probe, onBlocked] {
+        if (FrozenShare::threadOfThisProcessWaits()) {
+            probe.stop();
+            onBlocked();
+        }
+    });
+    probe.start();
+}
+
+// In a child process: the action on a frozen share; the window is closed as
+// soon as a worker waits on it. The process must end there.
+int childClosesDuring(const Case &c)
+{
+    WindowFixture w;
+    w.window.endProcessOnClose();
+    w.window.show();
+    prepare(w, c);
+    QTimer probe;
+    whenBlocked(probe, [&] {
+        std::printf("BLOCKED\n");
+        std::fflush(stdout);
+        w.window.close();
+    });
+    buttonOf(w, c)->click();
+    std::printf("RETURNED\n");
+    return 3;
+}
+
+// The process's first thread has ended (the rest may still wait on the share).
+bool mainThreadEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype after = line.lastIndexOf(')');
+    return after < 0 || line.mid(after + 2, 1) == "Z";
+}
+
+} // namespace
+
+class FrozenShareTest final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FrozenShare> m_share;
+    std::unique_ptr<QTemporaryDir> m_local;
+
+    QString seen(const QString &path) const { return m_share->servedPath(path); }
+
+    /// The case's folders and its file, made without the share.
+    Case makeCase(const QString &kind)
+    {
+        const Case c = caseOf(kind, m_local->path(), m_share->mountPoint());
+        writeTestFile(seen(c.source), "hello");
+        if (!c.target.isEmpty())
+            QDir().mkpath(seen(c.target));
+        return c;
+    }
+
+private slots:
+    void init()
+    {
+        m_share = std::make_unique<FrozenShare>();
+        if (!m_share->unavailable().isEmpty())
+            QSKIP(qPrintable(m_share->unavailable()));
+        m_local = std::make_unique<QTemporaryDir>();
+    }
+
+    void cleanup()
+    {
+        m_share.reset();
+        m_local.reset();
+    }
+
+    void windowAnswersWhileTheShareIsFrozen_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"move into", "move out of", "trash on"})
+            QTest::newRow(kind) << QString(kind);
+    }
+
+    // The window handles an event while a worker waits on the frozen share;
+    // the action, let go from there, ends as it would have without the freeze.
+    void windowAnswersWhileTheShareIsFrozen()
+    {
+        QFETCH(QString, kind);
+        const Case c = makeCase(kind);
+        WindowFixture w;
+        w.window.show();
+        prepare(w, c);
+        bool answered = false;
+        QTimer probe;
+        whenBlocked(probe, [&] {
+            answered = true;
+            m_share->thaw();
+        });
+        m_share->freeze();
+        buttonOf(w, c)->click();
+        QVERIFY(answered);
+        QVERIFY(!QFile::exists(seen(c.source)));
+        if (c.action == "move")
+            QCOMPARE(QFile(seen(c.target + "/a.bin")).size(), 5);
+        QCOMPARE(w.results().count(), 0);
+        QCOMPARE(w.services.messages().size(), c.action == "trash" ? 1 : 0); // the trash's question
+    }
+
+    void closeDuringAFrozenActionEndsTheProgram_data() { windowAnswersWhileTheShareIsFrozen_data(); }
+
+    // The program ends at the close while its worker still waits; once the
+    // share answers again the file is whole in its old place, and no copy
+    // bears its name in the folder it was going to.
+    void closeDuringAFrozenActionEndsTheProgram()
+    {
+        QFETCH(QString, kind);
+        const Case c = makeCase(kind);
+        m_share->freeze();
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {"--child", c.action, c.source, c.target});
+        QVERIFY(child.waitForReadyRead(60000));
+        QCOMPARE(child.readLine(), QByteArray("BLOCKED\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(mainThreadEnded(child.processId()), 30000);
+        m_share->thaw();
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(child.readAllStandardOutput(), QByteArray());
+        QCOMPARE(QFile(seen(c.source)).size(), 5);
+        if (c.action == "move")
+            QVERIFY(!QFile::exists(seen(c.target + "/a.bin")));
+    }
+
+    void browserAnswersWhileAFolderIsFrozen_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("a frozen folder entered") << false;
+        QTest::newRow("a path on the frozen share typed") << true;
+    }
+
+    // The browser waits for the share without blocking: it shows that it
+    // waits, goes up from there at once, and closes.
+    void browserAnswersWhileAFolderIsFrozen()
+    {
+        QFETCH(bool, typed);
+        QVERIFY(QDir().mkpath(m_share->served() + "/inside"));
+        const QByteArray share = QFile::encodeName(m_share->mountPoint());
+        FolderBrowser browser(QStringLiteral("Please select folder:"), share, [](QWidget *, const QString &, const QString &) {});
+        browser.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!browser.isWaiting(), 30000);
+        m_share->freeze();
+        auto *list = browser.findChild<QListWidget *>();
+        auto *path = browser.findChild<QLineEdit *>();
+        if (typed) {
+            path->setText(QString::fromUtf8(share + "/inside"));
+            QTest::keyClick(path, Qt::Key_Return);
+        } else {
+            list->setFocus();
+            list->item(0)->setSelected(true);
+            QTest::keyClick(list, Qt::Key_Return);
+        }
+        QVERIFY(browser.isWaiting());
+        QTRY_VERIFY_WITH_TIMEOUT(FrozenShare::threadOfThisProcessWaits(), 30000);
+        QVERIFY(browser.isWaiting() && browser.isVisible());
+        const auto notes = browser.findChildren<QLabel *>();
+        QVERIFY(std::any_of(notes.begin(), notes.end(), [](QLabel *l) { return l->isVisible() && l->text().endsWith(u'\u2026'); }));
+        for (QPushButton *button : browser.findChildren<QPushButton *>())
+            if (button->text() == "&Up")
+                button->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!browser.isWaiting(), 30000);
+        QCOMPARE(browser.folder(), QFile::encodeName(QFileInfo(m_share->mountPoint()).path()));
+        QVERIFY(FrozenShare::threadOfThisProcessWaits()); // the answer it no longer waits for
+        browser.reject();
+        QVERIFY(!browser.isVisible());
+        m_share->thaw();
+        QVERIFY(browser.chosen().isEmpty());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], "--child") == 0)
+        return childClosesDuring({QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                  QString::fromLocal8Bit(argv[4])});
+    FrozenShareTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "FrozenShareTest.moc"
