@@ -1,5 +1,6 @@
 #include "window/FolderBrowser.h"
 
+#include "base/SystemError.h"
 #include "engine/DirectoryReader.h"
 #include "engine/FolderPath.h"
 #include "results/ShownPath.h"
@@ -14,17 +15,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
-QString reasonOf(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 std::string_view viewOf(const QByteArray &bytes)
 {
     return {bytes.constData(), std::size_t(bytes.size())};
@@ -117,7 +112,7 @@ bool FolderBrowser::moveTo(const QByteArray &path, int at, const QByteArray &nam
     if (fd < 0)
         fd = ::openat(at, name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        m_note->setText(QStringLiteral("\"%1\" cannot be opened: %2").arg(QFile::decodeName(path), reasonOf(errno)));
+        m_note->setText(QStringLiteral("\"%1\" cannot be opened: %2").arg(QFile::decodeName(path), systemReason(errno)));
         m_note->show();
         return false;
     }
@@ -138,7 +133,7 @@ void FolderBrowser::list(int listError, const QByteArray &previous)
         if (name == previous) // where the user came from, to go on from there; not chosen
             m_folders->selectionModel()->setCurrentIndex(m_folders->indexFromItem(item), QItemSelectionModel::NoUpdate);
     }
-    m_note->setText(error ? QStringLiteral("This folder cannot be listed: %1").arg(reasonOf(error)) : QString());
+    m_note->setText(error ? QStringLiteral("This folder cannot be listed: %1").arg(systemReason(error)) : QString());
     m_note->setVisible(error != 0);
     showSelection();
 }
@@ -190,7 +185,7 @@ std::optional<QByteArray> FolderBrowser::pathInEdit(QString *why) const
     const std::optional<QByteArray> bytes = shownPathBytes(full, ShownPathEnd::Existing, why);
     struct stat status;
     if (bytes && ::stat(bytes->constData(), &status) != 0)
-        *why = reasonOf(errno);
+        *why = systemReason(errno);
     else if (bytes && !S_ISDIR(status.st_mode))
         *why = QStringLiteral("it is not a folder");
     else
