@@ -32,7 +32,8 @@ struct RowRef
     QByteArray path;
 };
 
-/// A file that an action could not handle, and why.
+/// A file that an action could not handle, and the line that says why,
+/// already worded (actions/MoveReasons, actions/TrashTexts).
 struct PathFailure
 {
     QByteArray path;

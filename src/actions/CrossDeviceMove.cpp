@@ -60,13 +60,13 @@ MoveFailure hasRoom(const MoveEnds &ends, const struct stat &file)
 /// Fills the unnamed copy and makes it the source's twin on disk.
 MoveFailure fillCopy(int in, const struct stat &from, const TargetFile &copy, const MoveEnds &ends)
 {
-    const int copied = copyKeepingHoles(in, copy.fd(), from.st_size);
-    if (copied == SourceEndedEarly)
+    bool endedEarly = false;
+    if (const SystemError error = copyKeepingHoles(in, copy.fd(), from.st_size, ends.target, endedEarly))
+        return {MoveFailure::SystemCall, error};
+    if (endedEarly)
         return ends.failure(MoveFailure::Changed);
-    if (copied != 0)
-        return {MoveFailure::SystemCall, {copied, "copy to %1", ends.target}};
-    if (const int error = keepAttributes(in, from, copy.fd()))
-        return {MoveFailure::SystemCall, {error, "copy the owner, attributes, mode and times to %1", ends.target}};
+    if (const SystemError error = keepAttributes(in, from, copy.fd(), ends.target))
+        return {MoveFailure::SystemCall, error};
     if (::fsync(copy.fd()) != 0)
         return {MoveFailure::SystemCall, {errno, "flush %1", ends.target}};
     return {};
@@ -88,13 +88,13 @@ bool stillNamed(int in)
 MoveFailure removeSource(const MoveEnds &ends, int in, int copy, const struct stat &before,
                          const std::function<bool()> &takeBack)
 {
-    const auto giveUp = [&](MoveFailure::Kind kind, int error) {
+    const auto giveUp = [&](MoveFailure::Kind kind, const SystemError &call) {
         MoveFailure failure = ends.failure(kind);
-        failure.call.code = error;
+        failure.call = call;
         failure.copyTakenBack = takeBack();
         return failure;
     };
-    if (const int error = flushFolder(ends.to, copy))
+    if (const SystemError error = flushFolder(ends.to, ends.folder, copy))
         return giveUp(MoveFailure::NotFlushed, error);
     if (MoveHooks::beforeRemoval)
         MoveHooks::beforeRemoval();
@@ -103,13 +103,13 @@ MoveFailure removeSource(const MoveEnds &ends, int in, int copy, const struct st
         const int error = errno;
         if (error == ENOENT && !stillNamed(in))
             return ends.failure(MoveFailure::Vanished);
-        return giveUp(MoveFailure::Unchecked, error);
+        return giveUp(MoveFailure::Unchecked, {error, "check %1 before removing it", ends.source});
     }
     if (!unchanged(before, now))
         return ends.failure(MoveFailure::ChangedCopyKept);
     if (::unlinkat(ends.from, ends.name.constData(), 0) == 0)
         return {};
-    return giveUp(MoveFailure::NotRemoved, errno);
+    return giveUp(MoveFailure::NotRemoved, {errno, "remove %1", ends.source});
 }
 
 MoveFailure moveRegularFile(const MoveEnds &ends)
@@ -136,14 +136,13 @@ MoveFailure moveRegularFile(const MoveEnds &ends)
     if (MoveFailure failure = hasRoom(ends, before))
         return failure;
     TargetFile copy;
-    if (const int error = copy.create(ends.to))
-        return {MoveFailure::SystemCall, {error, "create a file in %1", ends.folder}};
+    if (const SystemError error = copy.create(ends.to, ends.folder))
+        return {MoveFailure::SystemCall, error};
     if (MoveFailure failure = fillCopy(in.get(), before, copy, ends))
         return failure;
-    if (const int error = copy.place(ends.name))
-        return error == EEXIST
-                   ? ends.failure(MoveFailure::NameTaken)
-                   : MoveFailure{MoveFailure::SystemCall, {error, "move into place %1", ends.target}};
+    if (const SystemError error = copy.place(ends.name))
+        return error.code == EEXIST ? ends.failure(MoveFailure::NameTaken)
+                                    : MoveFailure{MoveFailure::SystemCall, error};
     return removeSource(ends, in.get(), copy.fd(), before, [&] { return copy.takeBack(ends.name); });
 }
 

@@ -23,8 +23,9 @@ class RangeCopier final
 public:
     RangeCopier(int in, int out) : m_in(in), m_out(out) {}
 
-    /// Copies [offset, offset + length); 0, SourceEndedEarly, or an errno.
-    int copy(off_t offset, off_t length)
+    /// Copies [offset, offset + length): 0, or the errno of the call that
+    /// failed; a source that ends first sets `endedEarly`.
+    int copy(off_t offset, off_t length, bool &endedEarly)
     {
         while (length > 0) {
             const ssize_t n = piece(offset, length);
@@ -32,8 +33,10 @@ public:
                 continue;
             if (n < 0)
                 return errno;
-            if (n == 0)
-                return SourceEndedEarly;
+            if (n == 0) {
+                endedEarly = true;
+                return 0;
+            }
             offset += n;
             length -= n;
             if (MoveHooks::afterPiece)
@@ -82,15 +85,17 @@ private:
 
 } // namespace
 
-int copyKeepingHoles(int in, int out, off_t size)
+SystemError copyKeepingHoles(int in, int out, off_t size, const QByteArray &shown, bool &endedEarly)
 {
+    endedEarly = false;
     RangeCopier copier(in, out);
     for (off_t at = 0; at < size;) {
         off_t data = ::lseek(in, at, SEEK_DATA);
         if (data < 0 && errno == ENXIO) {
             // No data from here on: a hole to the end, unless the file is shorter now.
-            if (::lseek(in, 0, SEEK_END) < size)
-                return SourceEndedEarly;
+            endedEarly = ::lseek(in, 0, SEEK_END) < size;
+            if (endedEarly)
+                return {};
             break;
         }
         off_t hole = data < 0 ? size : ::lseek(in, data, SEEK_HOLE);
@@ -100,17 +105,18 @@ int copyKeepingHoles(int in, int out, off_t size)
             hole = size;
         if (data >= size)
             break;
-        if (const int error = copier.copy(data, hole - data))
-            return error;
+        if (const int error = copier.copy(data, hole - data, endedEarly); error || endedEarly)
+            return {error, "copy to %1", shown};
         at = hole;
     }
-    return ::ftruncate(out, size) == 0 ? 0 : errno;
+    return {::ftruncate(out, size) == 0 ? 0 : errno, "copy to %1", shown};
 }
 
-int keepAttributes(int in, const struct stat &from, int out)
+SystemError keepAttributes(int in, const struct stat &from, int out, const QByteArray &shown)
 {
+    const char *action = "copy the owner, attributes, mode and times to %1";
     if (const int error = copyOwnerAndMode(in, from, out))
-        return error;
+        return {error, action, shown};
     const struct timespec times[2] = {from.st_atim, from.st_mtim};
-    return ::futimens(out, times) == 0 ? 0 : errno;
+    return {::futimens(out, times) == 0 ? 0 : errno, action, shown};
 }

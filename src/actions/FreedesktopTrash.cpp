@@ -21,13 +21,6 @@ constexpr qsizetype MaxName = 255;
 /// Names tried in the trash before giving up: name, name.2, name.3, ...
 constexpr int MaxAttempts = 1000;
 
-QString causeOf(const SystemError &error)
-{
-    QString text = describe(error);
-    text[0] = text[0].toLower();
-    return text;
-}
-
 bool sameNode(const struct stat &a, const struct stat &b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -98,21 +91,20 @@ public:
             if (::fstatat(m_trash.files.get(), m_name.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
                 continue;
             if (errno != ENOENT)
-                return causeOf({errno, "look into the trash folder %1", m_trash.path + "/files"});
+                return trashCause({errno, "look into the trash folder %1", m_trash.path + "/files"});
             const SystemError written = writeInfo(text);
             if (written.code == EEXIST)
                 continue;
             if (written)
-                return causeOf(written);
-            const int moved = moveIn();
-            if (moved == EEXIST)
+                return trashCause(written);
+            const Attempt moved = moveIn();
+            if (moved == Attempt::NameTaken)
                 continue;
-            if (moved != 0)
+            if (moved == Attempt::Failed)
                 return m_why;
             return flush();
         }
-        return QStringLiteral("the trash folder %1 has no free name for it")
-            .arg(QString::fromLocal8Bit(m_trash.path));
+        return trashNoFreeNameCause(m_trash.path);
     }
 
 private:
@@ -138,33 +130,37 @@ private:
 
     void dropInfo() const { ::unlinkat(m_trash.info.get(), m_infoName.constData(), 0); }
 
-    /// 0 when the checked file is now files/NAME; EEXIST when that name was
-    /// taken meanwhile; else the errno, with m_why set. Every failure takes
+    /// What one try at a name in files/ came to.
+    enum class Attempt { Done, NameTaken, Failed };
+
+    /// Done when the checked file is now files/NAME; NameTaken when that name
+    /// was taken meanwhile; else Failed, with m_why set. Every failure takes
     /// the info file back.
-    int moveIn()
+    Attempt moveIn()
     {
         const char *name = m_from.name.constData();
         struct stat now;
         if (::fstatat(m_from.folder.get(), name, &now, AT_SYMLINK_NOFOLLOW) != 0) {
             const int error = errno;
             dropInfo();
-            m_why = QStringLiteral("cannot look at it again: %1").arg(systemReason(error));
-            return error == EEXIST ? EIO : error;
+            m_why = trashRecheckCause(error);
+            return Attempt::Failed;
         }
         if (!sameNode(now, m_checked))
             return changed();
         if (!renamedIn()) {
-            const int error = errno;
+            const SystemError error{errno, "move it into %1", m_trash.path + "/files"};
             dropInfo();
-            if (error != EEXIST)
-                m_why = causeOf({error, "move it into %1", m_trash.path + "/files"});
-            return error;
+            if (error.code == EEXIST)
+                return Attempt::NameTaken;
+            m_why = trashCause(error);
+            return Attempt::Failed;
         }
         // Something swapped in at its name between the look and the rename goes back.
         if (::fstatat(m_trash.files.get(), m_name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0
             && !sameNode(now, m_checked) && takeBack())
             return changed();
-        return 0;
+        return Attempt::Done;
     }
 
     /// A rename that never replaces; where the file system cannot refuse to
@@ -188,11 +184,11 @@ private:
         return false;
     }
 
-    int changed()
+    Attempt changed()
     {
         dropInfo();
-        m_why = QStringLiteral("it changed while it was being moved");
-        return ESTALE;
+        m_why = trashChangedCause();
+        return Attempt::Failed;
     }
 
     /// The rename is one journal entry for both folders: flushing files/
@@ -203,8 +199,8 @@ private:
             return {};
         const SystemError error{errno, "make its move into %1 sure on disk", m_trash.path + "/files"};
         if (!takeBack())
-            return causeOf(error) + QStringLiteral("; it is in the trash and can be restored from there");
-        return causeOf(error);
+            return trashCause(error) + trashStaysRestorable();
+        return trashCause(error);
     }
 
     bool takeBack()
@@ -229,17 +225,17 @@ private:
 QString trashOne(const QByteArray &path)
 {
     if (!path.startsWith('/') || path.endsWith('/') || path.contains('\0'))
-        return QStringLiteral("not a valid path");
+        return trashInvalidPathCause();
     EntryAt from = openEntry(path);
     struct stat checked;
     if (!from.folder.valid()
         || ::fstatat(from.folder.get(), from.name.constData(), &checked, AT_SYMLINK_NOFOLLOW) != 0)
-        return systemReason(errno);
+        return systemReason(from.folder.valid() ? errno : from.error);
     if (!isFileOrLink(checked.st_mode))
         return notAFileCause(checked.st_mode);
     TrashFolder trash;
     if (const SystemError error = openTrashFor(from.folder.get(), folderOf(path), checked, trash))
-        return causeOf(error);
+        return trashCause(error);
     return Trashing(path, from, checked, trash).run();
 }
 

@@ -32,7 +32,7 @@ struct MoveFailure
     };
 
     Kind kind = None;
-    SystemError call{};         ///< the failed call; for the last three kinds only its code counts
+    SystemError call{};         ///< the failed call; the last three kinds word it their own way
     QByteArray source{};        ///< the file's path
     QByteArray folder{};        ///< the chosen folder's path
     mode_t mode = 0;            ///< NotAFile: what is at the source's path

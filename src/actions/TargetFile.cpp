@@ -1,5 +1,6 @@
 #include "actions/TargetFile.h"
 
+#include "actions/FileMover.h"
 #include "base/OwnTemporaries.h"
 #include "base/UnnamedFile.h"
 
@@ -14,19 +15,20 @@ TargetFile::~TargetFile()
         ::unlinkat(m_folder, m_temporary.constData(), 0);
 }
 
-int TargetFile::create(int folder)
+SystemError TargetFile::create(int folder, const QByteArray &folderPath)
 {
     m_folder = folder;
+    m_folderPath = folderPath;
     m_fd.reset(createUnnamedFile(m_folder, 0600, OwnTemporaries::MovePrefix, m_temporary));
-    return m_fd.valid() ? 0 : errno;
+    return {m_fd.valid() ? 0 : errno, "create a file in %1", m_folderPath};
 }
 
-int TargetFile::place(const QByteArray &name)
+SystemError TargetFile::place(const QByteArray &name)
 {
     const int error = m_temporary.isEmpty() ? nameUnnamedFile(fd(), m_folder, name)
                                             : placeNamed(name);
     m_placed = error == 0;
-    return error;
+    return {error, "move into place %1", targetPathFor(m_folderPath, name)};
 }
 
 int TargetFile::placeNamed(const QByteArray &name)
@@ -53,15 +55,15 @@ bool TargetFile::takeBack(const QByteArray &name) const
     return ::unlinkat(m_folder, name.constData(), 0) == 0;
 }
 
-int flushFolder(int folder, int sameFileSystem)
+SystemError flushFolder(int folder, const QByteArray &path, int sameFileSystem)
 {
     const UniqueFd readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (readable.valid() && ::fsync(readable.get()) == 0)
-        return 0;
+        return {};
     const int error = errno;
     if (error != EACCES && error != EINVAL && error != EROFS)
-        return error;
+        return {error, "flush the folder %1", path};
     if (sameFileSystem < 0)
-        return error;
-    return ::syncfs(sameFileSystem) == 0 ? 0 : errno;
+        return {error, "flush the folder %1", path};
+    return {::syncfs(sameFileSystem) == 0 ? 0 : errno, "flush the file system of %1", path};
 }

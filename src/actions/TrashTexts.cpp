@@ -34,6 +34,38 @@ QString trashRefusal(const QByteArray &path, const QString &cause)
     return QStringLiteral("Cannot move %1 to the trash: %2").arg(QString::fromLocal8Bit(path), cause);
 }
 
+QString trashCause(const SystemError &error)
+{
+    QString text = describe(error);
+    text[0] = text[0].toLower();
+    return text;
+}
+
+QString trashRecheckCause(int code)
+{
+    return QStringLiteral("cannot look at it again: %1").arg(systemReason(code));
+}
+
+QString trashChangedCause()
+{
+    return QStringLiteral("it changed while it was being moved");
+}
+
+QString trashNoFreeNameCause(const QByteArray &trashFolder)
+{
+    return QStringLiteral("the trash folder %1 has no free name for it").arg(QString::fromLocal8Bit(trashFolder));
+}
+
+QString trashInvalidPathCause()
+{
+    return QStringLiteral("not a valid path");
+}
+
+QString trashStaysRestorable()
+{
+    return QStringLiteral("; it is in the trash and can be restored from there");
+}
+
 QString trashFailureMessage(const std::vector<PathFailure> &failures)
 {
     const auto count = static_cast<qsizetype>(failures.size());

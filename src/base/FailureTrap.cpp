@@ -29,6 +29,11 @@ bool FailureTrap::step(int number, const std::function<void()> &statement)
     return false;
 }
 
+void FailureTrap::fail(int number, const QString &description)
+{
+    report(number, description);
+}
+
 bool FailureTrap::test(int number, const std::function<bool()> &condition)
 {
     bool outcome = true;

@@ -23,6 +23,10 @@ public:
     /// statement was to produce stays unassigned when it fails.
     bool step(int number, const std::function<void()> &statement);
 
+    /// A statement whose failure came back as a value, not as a throw: it is
+    /// reported as that step's failure, as a thrown one would be.
+    void fail(int number, const QString &description);
+
     /// The test of a conditional block: its outcome, or true when the test
     /// failed, because a failing test runs the block it opens (and no other branch).
     bool test(int number, const std::function<bool()> &condition);

@@ -1,12 +1,12 @@
 #include "results/ShownPath.h"
 
+#include "base/SystemError.h"
 #include "engine/DirectoryReader.h"
 #include "engine/FolderPath.h"
 #include "engine/OpenedFolder.h"
 
 #include <QFile>
 #include <QStringList>
-#include <cstring>
 #include <fcntl.h>
 
 namespace {
@@ -49,7 +49,7 @@ std::optional<QByteArrayList> entriesReadingAs(const OpenedFolder &folder, const
     if (error == 0)
         return matches;
     *why = QStringLiteral("the folder \"%1\" cannot be listed: %2")
-               .arg(QFile::decodeName(folder.path()), QString::fromLocal8Bit(std::strerror(error)));
+               .arg(QFile::decodeName(folder.path()), systemReason(error));
     return std::nullopt;
 }
 

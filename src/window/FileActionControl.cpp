@@ -2,7 +2,6 @@
 
 #include "actions/MoveAction.h"
 #include "actions/TrashAction.h"
-#include "base/Failure.h"
 #include "base/FailureTrap.h"
 #include "base/PlatformServices.h"
 #include "results/ReportListModel.h"
@@ -58,7 +57,7 @@ void FileActionControl::moveClicked()
     trap.step(114, [&] { m_context.pointer.set(WindowPointer::Hourglass); });
     const auto onFailure = [&](const PathFailure &failure) {
         currentPath = QFile::decodeName(failure.path);
-        trap.step(126, [&] { throw Failure(failure.reason); });
+        trap.fail(126, failure.reason);
     };
     trap.step(118, [&] {
         moveCheckedToFolder(m_results, target, [&] { m_context.pump.yield(); }, onFailure, rowWork());

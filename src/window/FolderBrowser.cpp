@@ -1,5 +1,6 @@
 #include "window/FolderBrowser.h"
 
+#include "base/SystemError.h"
 #include "engine/DirectoryReader.h"
 #include "engine/FolderPath.h"
 #include "results/ShownPath.h"
@@ -15,17 +16,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
-QString reasonOf(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 std::string_view viewOf(const QByteArray &bytes)
 {
     return {bytes.constData(), std::size_t(bytes.size())};
@@ -151,7 +146,7 @@ struct FolderBrowser::Looked
         path = shownPathBytes(typed, ShownPathEnd::Existing, &why);
         struct stat status;
         if (path && ::stat(path->constData(), &status) != 0)
-            why = reasonOf(errno);
+            why = systemReason(errno);
         else if (path && !S_ISDIR(status.st_mode))
             why = QStringLiteral("it is not a folder");
         else if (path)
@@ -204,7 +199,7 @@ void FolderBrowser::moveTo(const QByteArray &path, bool inListed, const QByteArr
                  moveTo("/", false, "/");
              } else {
                  m_note->setText(QStringLiteral("\"%1\" cannot be opened: %2")
-                                     .arg(QFile::decodeName(path), reasonOf(opened->openError)));
+                                     .arg(QFile::decodeName(path), systemReason(opened->openError)));
                  m_note->show();
              }
          },
@@ -220,7 +215,7 @@ void FolderBrowser::list(int error, const QByteArrayList &names, const QByteArra
         if (name == previous) // where the user came from, to go on from there; not chosen
             m_folders->selectionModel()->setCurrentIndex(m_folders->indexFromItem(item), QItemSelectionModel::NoUpdate);
     }
-    m_note->setText(error ? QStringLiteral("This folder cannot be listed: %1").arg(reasonOf(error)) : QString());
+    m_note->setText(error ? QStringLiteral("This folder cannot be listed: %1").arg(systemReason(error)) : QString());
     m_note->setVisible(error != 0);
     showSelection();
 }

@@ -38,7 +38,7 @@ private slots:
     void failingLoopAdvanceGoesOnAfterTheLoop();
     void loopBodyCanLeaveTheLoop();
     void failingWhileTestRunsTheBodyThenStops();
-    void twoFailuresGiveTwoReportsInOrder();
+    void failuresGiveOneReportEachInOrder();
     void failureWhileReportingIsNotReportedAgain();
     void fileLine_data();
     void fileLine();
@@ -217,18 +217,20 @@ void FailureTrapTest::failingWhileTestRunsTheBodyThenStops()
     QCOMPARE(services.messages().size(), 3);
 }
 
-void FailureTrapTest::twoFailuresGiveTwoReportsInOrder()
+void FailureTrapTest::failuresGiveOneReportEachInOrder()
 {
     FakePlatformServices services;
     FailureTrap trap(services, Location);
     bool reachedEnd = false;
     trap.step(108, [] { fail("First"); });
     trap.step(110, [] {});
+    trap.fail(111, QStringLiteral("Returned, not thrown")); // the same report as a throw's
     trap.step(112, [] { fail(""); });
     trap.step(114, [&] { reachedEnd = true; });
     QVERIFY(reachedEnd);
-    QCOMPARE(trap.failures(), 2);
-    QCOMPARE(services.messages(), QStringList({reportFor("First", 108), reportFor("", 112)}));
+    QCOMPARE(trap.failures(), 3);
+    QCOMPARE(services.messages(),
+             QStringList({reportFor("First", 108), reportFor("Returned, not thrown", 111), reportFor("", 112)}));
 }
 
 void FailureTrapTest::failureWhileReportingIsNotReportedAgain()
