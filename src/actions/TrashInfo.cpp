@@ -33,7 +33,7 @@ QByteArray percentEncodedPath(const QByteArray &path)
 QByteArray trashInfoText(const QByteArray &place, std::time_t deleted)
 {
     struct tm local;
-    char date[32] = "1970-01-01T00:00:00";
+    char date[80] = "1970-01-01T00:00:00"; // room for any int the fields may hold
     if (::localtime_r(&deleted, &local))
         std::snprintf(date, sizeof date, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900,
                       local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);

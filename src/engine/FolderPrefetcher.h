@@ -84,6 +84,9 @@ public:
     void forgetParent(std::uint64_t parent, ReadPace *pace = nullptr);
     /// Ends the helper threads and drops everything read.
     void stop();
+    /// Folders that helpers have read ahead to their end (or given up as too
+    /// large), in every walk of the process so far: tests wait on this, not on the clock.
+    static std::uint64_t readingsEnded() { return s_readingsEnded.load(std::memory_order_acquire); }
 
 private:
     /// A read of the walk's own that a helper does while the walk yields.
@@ -138,6 +141,7 @@ private:
     // Counted under the mutex and read without it, to spin on before sleeping.
     std::atomic<std::uint64_t> m_plans{0};     ///< plans with something to start, quitting
     std::atomic<std::uint64_t> m_finished{0};  ///< readings ended
+    static inline std::atomic<std::uint64_t> s_readingsEnded{0};
     std::atomic<std::uint64_t> m_helpCalls{0}; ///< large folders opened for help
     std::atomic<std::uint64_t> m_serials{0};
     std::atomic<int> m_threadLimit{maxHelpers}; ///< lowered when no thread can be started

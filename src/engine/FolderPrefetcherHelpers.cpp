@@ -140,6 +140,7 @@ void FolderPrefetcher::runJob(ReadAheadJob &job, Reader &reader, std::unique_loc
         m_plan.rebuild(); // its sub-folders join the plan
         announceWork();
     }
+    s_readingsEnded.fetch_add(1, std::memory_order_release);
     m_finished.fetch_add(1, std::memory_order_release);
     if (m_awaitsAny || m_awaited == &job)
         m_done.notify_one(); // only the walk sleeps there

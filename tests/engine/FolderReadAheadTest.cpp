@@ -10,6 +10,7 @@
 #include "PlainWalk.h"
 #include "RecordingPorts.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +30,19 @@ int makeTree(const QByteArray &folder, int levels, int fanout, int files)
         made += makeTree(sub, levels - 1, fanout, files);
     }
     return made;
+}
+
+/// Waits until helpers have ended `count` readings ahead since `before`:
+/// what the test needs read ahead is read, however busy the machine is.
+bool awaitReadingsAhead(std::uint64_t before, std::uint64_t count)
+{
+    QDeadlineTimer patience(120000);
+    while (FolderPrefetcher::readingsEnded() - before < count) {
+        if (patience.hasExpired())
+            return false;
+        QThread::yieldCurrentThread();
+    }
+    return true;
 }
 
 qsizetype openDescriptors()
@@ -144,11 +158,13 @@ void FolderReadAheadTest::changesMadeWhileOthersRanAreSeen()
         makeFolder(folder);
         makeFile(folder + "/old", 10);
     }
+    const FixedHelpers helpers(ReadWaitGauge::maxHelpers); // so that the folders are read ahead
+    const std::uint64_t before = FolderPrefetcher::readingsEnded();
     RecordingPorts ports;
     ports.onYield = [&](int number) {
         if (number != 1)
             return;
-        QThread::msleep(50); // time enough to read every folder ahead
+        QVERIFY(awaitReadingsAhead(before, 8)); // every folder read ahead, then changed
         for (int i = 0; i < 8; ++i) {
             const QByteArray folder = m_root + "/d" + QByteArray::number(i);
             QVERIFY(::unlink(folder + "/old") == 0);
@@ -227,9 +243,10 @@ void FolderReadAheadTest::folderTooLargeToHoldIsReadByTheWalk()
     RecordingPorts ports;
     ports.current = criterion;
     ports.othersRunInYield = false;
-    ports.onYield = [](int number) {
+    const std::uint64_t before = FolderPrefetcher::readingsEnded();
+    ports.onYield = [&](int number) {
         if (number == 1)
-            QThread::msleep(100); // time enough for the helpers to take up both folders
+            QVERIFY(awaitReadingsAhead(before, 2)); // the helpers took up both folders
     };
     QVERIFY(search(ports).isEmpty());
     QCOMPARE(ports.events, expected);
@@ -283,7 +300,9 @@ void FolderReadAheadTest::handlersRunInsideALargeFolder()
         failed = true;
     }
     QLocale::setDefault(saved);
-    QVERIFY(ports.inFolderYields > 1);
+    // How many yields came before the change depends on who read the sizes
+    // (the walk or its helpers), so only the one at the change is certain.
+    QVERIFY(ports.inFolderYields >= 1);
     QVERIFY2(rowsAtChange > 0 && rowsAtChange < 3000, QByteArray::number(rowsAtChange).constData());
     // What came before the handler is the plain walk's; from the next file on, the change holds.
     QCOMPARE(ports.events.mid(0, rowsAtChange + 1), plain.mid(0, rowsAtChange + 1));
