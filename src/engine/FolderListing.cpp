@@ -1,14 +1,25 @@
 #include "engine/FolderListing.h"
 
-#include "engine/MountCrossing.h"
-#include "engine/SharedSizes.h"
-
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <numeric>
 #include <sys/stat.h>
-#include <utility>
+#include <unistd.h>
+
+namespace {
+// Each listing call fills at most this much: on a cold disk, the more it
+// asks for, the longer one call waits.
+constexpr std::size_t listingCallBytes = 32 * 1024;
+
+void append(std::string &names, std::vector<ino_t> &inodes, const char *name, ino_t inode)
+{
+    names.append(name).push_back('\0');
+    inodes.push_back(inode);
+}
+} // namespace
 
 FileSize queryFileSize(int directory, const char *name)
 {
@@ -31,131 +42,93 @@ void listNames(const std::string &names, std::vector<const char *> &pointers)
         pointers.push_back(names.c_str() + at);
 }
 
+bool ReadLimits::giveUp(std::size_t &work, std::size_t per) const
+{
+    if (cancel && cancel->load(std::memory_order_relaxed))
+        return true;
+    if (!pace || ++work < per)
+        return false;
+    work = 0;
+    return !pace->keepGoing();
+}
+
 void FolderListing::reset()
 {
     descriptor.reset();
+    mount = {};
+    device = 0;
+    inode = 0;
     openError = 0;
     listError = 0;
     files.clear();
+    fileInodes.clear();
     subfolders.clear();
+    subfolderInodes.clear();
     sizes.clear();
     sizesRead = false;
     cutShort = false;
     notEntered = false;
-    serial = 0;
 }
 
-void FolderListing::trim(std::size_t keep)
+std::size_t FolderListing::bytes() const
 {
-    if (files.capacity() > keep)
-        files.shrink_to_fit();
-    if (subfolders.capacity() > keep)
-        subfolders.shrink_to_fit();
-    if (sizes.capacity() * sizeof(FileSize) > keep)
-        sizes.shrink_to_fit();
+    return files.size() + subfolders.size() + (fileInodes.size() + subfolderInodes.size()) * sizeof(ino_t)
+           + sizes.size() * sizeof(FileSize);
 }
 
-FolderReader::FolderReader()
-    : m_share(std::make_unique<SharedSizes>())
+bool listFolder(int directory, FolderListing &listing, const ReadLimits &limits)
 {
-}
-
-FolderReader::~FolderReader() = default;
-
-void FolderReader::read(int parent, const char *name, bool withSizes, FolderListing &listing,
-                        const ReadLimits &limits)
-{
-    listing.reset();
-    bool crossedMount = false;
-    UniqueFd descriptor(openSubfolder(parent, name, crossedMount));
-    if (!descriptor.valid()) {
-        listing.openError = errno;
-        return;
-    }
-    if (crossedMount
-        && (onKernelFileSystem(descriptor.get())
-            || (limits.sameFileSystem && onOtherFileSystem(descriptor.get(), parent)))) {
-        listing.notEntered = true;
-        return;
-    }
-    readThrough(descriptor.get(), false, withSizes, listing, limits);
-    if (!listing.cutShort)
-        listing.descriptor = std::move(descriptor); // a listing cut short is of no use: closed with its scope
-}
-
-void FolderReader::readOpen(int descriptor, bool rewind, bool withSizes, FolderListing &listing,
-                            const ReadLimits &limits)
-{
-    listing.reset();
-    readThrough(descriptor, rewind, withSizes, listing, limits);
-}
-
-void FolderReader::readThrough(int directory, bool rewind, bool withSizes, FolderListing &listing,
-                               const ReadLimits &limits)
-{
-    m_sleptForHelpers = 0;
-    m_reader.start(directory, rewind);
-    if (!list(directory, listing, limits) || (withSizes && !querySizes(directory, listing, limits)))
-        listing.cutShort = true;
-}
-
-bool FolderReader::list(int directory, FolderListing &listing, const ReadLimits &limits)
-{
-    DirectoryEntry entry;
-    std::size_t entries = 0;
-    std::size_t work = 0; // since the last offer of a yield, in listed entries
-    while (m_reader.next(entry)) {
-        work += 1;
-        if (entry.type == DT_REG) {
-            listing.files.append(entry.name).push_back('\0');
-        } else if (entry.type == DT_DIR) {
-            listing.subfolders.append(entry.name).push_back('\0');
-        } else if (entry.type == DT_UNKNOWN) {
-            classifyUnknown(directory, listing, entry.name.data());
-            work += entriesPerPace / sizesPerPace; // a type query costs as much as a size query
+    thread_local std::vector<char> buffer(listingCallBytes);
+    std::size_t work = 0;
+    for (;;) {
+        const ssize_t got = ::getdents64(directory, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            listing.listError = got < 0 ? errno : 0;
+            return true;
         }
-        // Counted as if every entry were a file with its size: the most it can take.
-        if (listing.files.size() + listing.subfolders.size() + ++entries * sizeof(FileSize) > limits.maxBytes
-            || (limits.cancel && limits.cancel->load(std::memory_order_relaxed)))
-            return false;
-        if (limits.pace && work >= entriesPerPace) {
-            work = 0;
-            if (!limits.pace->keepGoing())
+        for (std::size_t at = 0; at < std::size_t(got);) {
+            const auto *entry = reinterpret_cast<const struct dirent64 *>(buffer.data() + at);
+            at += entry->d_reclen;
+            const char *name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            unsigned char type = entry->d_type;
+            struct stat status {};
+            if (type == DT_UNKNOWN && ::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+                // Only where the file system leaves the type open does the listing cost a type query.
+                type = S_ISREG(status.st_mode) ? DT_REG : S_ISDIR(status.st_mode) ? DT_DIR : DT_UNKNOWN;
+                work += entriesPerPace / sizesPerPace;
+            }
+            if (type == DT_REG)
+                append(listing.files, listing.fileInodes, name, entry->d_ino);
+            else if (type == DT_DIR)
+                append(listing.subfolders, listing.subfolderInodes, name, entry->d_ino);
+            if (listing.bytes() + listing.fileInodes.size() * sizeof(FileSize) > limits.maxBytes
+                || limits.giveUp(work, entriesPerPace))
                 return false;
         }
     }
-    listing.listError = m_reader.error();
-    return true;
 }
 
-bool FolderReader::querySizes(int directory, FolderListing &listing, const ReadLimits &limits)
+bool querySizes(int directory, const std::vector<const char *> &names, const std::vector<std::uint32_t> &order,
+                std::vector<FileSize> &sizes, const ReadLimits &limits)
 {
-    listNames(listing.files, m_names);
-    listing.sizesRead = true;
-    if (m_names.size() >= limits.shareFrom) {
-        const bool complete = m_share->query(directory, m_names, listing.sizes, limits.cancel, limits.pace);
-        m_sleptForHelpers = m_share->sleptForHelpers();
-        return complete;
-    }
-    listing.sizes.resize(m_names.size());
-    for (std::size_t i = 0; i < m_names.size(); ++i) {
-        if (limits.cancel && limits.cancel->load(std::memory_order_relaxed))
+    sizes.resize(names.size());
+    std::size_t work = 0;
+    for (const std::uint32_t i : order) {
+        if (limits.giveUp(work, sizesPerPace))
             return false;
-        if (limits.pace && i % sizesPerPace == 0 && i > 0 && !limits.pace->keepGoing())
-            return false;
-        listing.sizes[i] = queryFileSize(directory, m_names[i]);
+        sizes[i] = queryFileSize(directory, names[i]);
     }
     return true;
 }
 
-void FolderReader::classifyUnknown(int directory, FolderListing &listing, const char *name)
+std::vector<std::uint32_t> inodeOrder(const std::vector<ino_t> &inodes)
 {
-    // Only where the file system leaves the type open does the listing cost a type query.
-    struct stat status {};
-    if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return;
-    if (S_ISREG(status.st_mode))
-        listing.files.append(name).push_back('\0');
-    else if (S_ISDIR(status.st_mode))
-        listing.subfolders.append(name).push_back('\0');
+    std::vector<std::uint32_t> order(inodes.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return inodes[a] < inodes[b]; });
+    return order;
 }

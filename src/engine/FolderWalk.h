@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/FolderListing.h"
-#include "engine/FolderPrefetcher.h"
+#include "engine/ReadQueue.h"
 #include "engine/SearchFolder.h"
 #include "engine/SizeTest.h"
 
@@ -16,12 +16,12 @@
 /// Each folder level is a frame on an explicit stack; only a bounded number of
 /// frames keep their descriptor open, the others are reopened from their
 /// nearest open ancestor when a sub-folder of theirs is entered, so that a tree
-/// of any depth runs out of neither stack nor descriptors. The next few
-/// sub-folders to enter are read ahead on helper threads; the walk takes
-/// their listings in its own order, and whatever it reports, tests or yields
-/// happens here, in the same order as without them. Inside a folder the walk
-/// yields every little while too, from its own reads, its waits for a helper
-/// and its file tests, and returns as soon as it sees the stop flag there.
+/// of any depth runs out of neither stack nor descriptors. Every read goes
+/// through a queue (ReadQueue) whose workers also read the next sub-folders
+/// ahead; the walk takes the listings in its own order, and whatever it
+/// reports, tests or yields happens here, in the same order as without them.
+/// While it waits for a read, and inside a folder, the walk yields every
+/// little while, and returns as soon as it sees the stop flag there.
 class FolderWalk final : private ReadPace
 {
 public:
@@ -40,39 +40,39 @@ public:
     static constexpr std::size_t maxOpenFrames = 48;
     /// Descriptors a walk holds at once besides the top folder's: the frames,
     /// the listing in hand and the read-ahead.
-    static constexpr std::size_t descriptorsAtMost = maxOpenFrames + 1 + FolderPrefetcher::descriptorsAtMost;
+    static constexpr std::size_t descriptorsAtMost = maxOpenFrames + 1 + ReadQueue::descriptorsAtMost;
 
 private:
     struct Frame
     {
-        UniqueFd descriptor;          ///< none for the top folder, whose descriptor is the caller's
+        FolderPin pin;                ///< none once given up (reopened when needed)
         std::uint64_t serial = 0;     ///< names this folder as a parent of read-ahead work
         dev_t device = 0;
         ino_t inode = 0;
+        bool trusted = false;         ///< on a local disk, where a call returns
         std::size_t pathLength = 0;   ///< this folder's path is m_path's first pathLength bytes
         std::string subfolders;       ///< names still to enter, each ended by a NUL
+        std::vector<ino_t> subfolderInodes;
         std::size_t nextSubfolder = 0;
+        std::size_t nextIndex = 0;
     };
 
-    /// The descriptor of the folder at `depth`, or -1 when it was given up.
-    int directory(std::size_t depth) const
-    {
-        return depth == 0 ? m_folder.descriptor() : m_frames[depth].descriptor.get();
-    }
     bool keepGoing() override;
     bool enterNextSubfolder();
-    void descend(const FolderKey &key, const std::string &name);
-    bool readSubfolder(const FolderKey &key, const std::string &name, QString &reason);
-    void pushFrame(std::size_t depth);
+    void descend(const FolderKey &key, const std::string &name, ino_t inode);
+    std::unique_ptr<ReadRequest> readSubfolder(const FolderKey &key, const std::string &name, ino_t inode);
+    std::unique_ptr<ReadRequest> listRequest(const FolderPin &parent, const std::string &name, ino_t inode) const;
+    bool mayRunHere(const FolderPin &parent) const;
+    void pushFrame(std::size_t depth, ReadRequest &read);
     void planAhead();
     void useListing(std::size_t depth);
-    void testFiles(int directory);
-    void testFile(int directory, const char *name, const FileSize *known);
+    void testFiles(std::size_t depth);
+    void testFile(std::size_t depth, std::size_t index);
+    bool readSizes(std::size_t depth);
     bool reopen(std::size_t depth, QString &reason);
-    bool reopenFrame(std::size_t depth, const char *name, QString &reason);
+    bool reopenFrame(std::size_t depth, const std::string &name, QString &reason);
     void closeFrame(std::size_t depth);
     void limitDescriptors(std::size_t keepFrom);
-    void rememberIdentity(std::size_t depth);
     /// Sizes are read with the listing only while the criterion in force can match anything.
     bool sizesWanted() const { return m_lastState != SizeTest::State::NoMatch; }
     void showProgress();
@@ -92,8 +92,10 @@ private:
     std::string m_path;             ///< the path of the folder at m_depth
     bool m_sizesDenied = false;     ///< the current folder's file sizes could not be read
     bool m_othersRan = false;       ///< other code ran in a yield inside a folder: what was read ahead is stale
+    MountInfo m_topMount;
+    QByteArray m_realTop;           ///< the top folder's path free of links, to spot mount points below it
     FolderListing m_listing;        ///< the current folder's, until its files are tested
-    FolderPrefetcher m_prefetch;
+    ReadQueue m_queue;
     std::vector<PlannedFolder> m_plan;
     SizeTestCache m_tests;
     SizeTest::State m_lastState = SizeTest::State::Ready;

@@ -7,10 +7,5 @@
 /// when it cannot be opened.
 int openSubfolder(int parent, const char *name, bool &crossedMount);
 
-/// Whether an opened folder belongs to one of the kernel's pseudo file
-/// systems (proc, sysfs, devtmpfs, cgroup, debugfs, ...): tens of thousands
-/// of entries that are no files of the user's and many folders no one may read.
-bool onKernelFileSystem(int descriptor);
-
 /// Whether two opened folders lie on different file systems.
 bool onOtherFileSystem(int descriptor, int parent);

@@ -3,6 +3,9 @@
 #include "base/UniqueFd.h"
 
 #include <QByteArray>
+#include <optional>
+
+class YieldAndStop;
 
 /// A top-level folder opened for a search: its normalised path and a directory
 /// descriptor that the walk opens every sub-folder relative to. Move-only.
@@ -24,3 +27,8 @@ private:
 /// Opens a folder-list entry by its path bytes (a trailing "/" is dropped).
 /// Throws Failure naming the path and the reason (missing, not a folder, denied).
 OpenedFolder openFolder(const QByteArray &path);
+
+/// The same, with the opening done by a worker while the caller yields
+/// through `yieldAndStop`: the folder may lie on a share that no longer
+/// answers. Empty when the stop flag was set meanwhile.
+std::optional<OpenedFolder> openFolderAside(const QByteArray &path, YieldAndStop &yieldAndStop);

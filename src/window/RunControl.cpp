@@ -88,8 +88,9 @@ void RunControl::startClicked()
             if (!trap.step(122, [&] { path = m_folders.textBytes(i); }))
                 return Pass::Continue; // an entry that cannot be taken is skipped
             std::optional<OpenedFolder> folder;
-            if (!trap.step(124, [&] { folder.emplace(openFolder(path)); }))
-                return Pass::Continue; // so is a folder that cannot be opened
+            // Opened aside, while the window answers: it may lie on a share that no longer does.
+            if (!trap.step(124, [&] { folder = openFolderAside(path, *this); }) || !folder)
+                return Pass::Continue; // so is a folder that cannot be opened, and one left at a Stop
             trap.step(126, [&] { searchEntry(*folder, includeSubfolders, skipped); });
             return Pass::Continue;
         });

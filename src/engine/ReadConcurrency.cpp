@@ -1,0 +1,66 @@
+#include "engine/ReadConcurrency.h"
+
+#include <algorithm>
+
+namespace {
+// A rate is measured over at least this long: a few folders, large and
+// small, even on a disk that answers 100 reads a second.
+constexpr std::chrono::milliseconds window{150};
+// A reader more must raise the rate by this share to stay; one fewer may
+// lower it by this share and still go.
+constexpr double gainToAdd = 1.15;
+constexpr double lossToRemove = 0.95;
+constexpr int longestBackOff = 16;
+} // namespace
+
+ReadConcurrency::ReadConcurrency(int start)
+    : m_limit(std::clamp(s_fixed.load() > 0 ? s_fixed.load() : start, 1, most))
+{
+}
+
+bool ReadConcurrency::note(std::size_t entries, Clock::time_point now)
+{
+    if (m_windowStart == Clock::time_point{})
+        m_windowStart = now; // the first window starts with the first entries
+    m_entries += entries;
+    const auto elapsed = now - m_windowStart;
+    if (elapsed < window || s_fixed.load(std::memory_order_relaxed) > 0)
+        return false;
+    const double rate = double(m_entries) / std::chrono::duration<double>(elapsed).count();
+    m_entries = 0;
+    m_windowStart = now;
+    return endWindow(rate);
+}
+
+bool ReadConcurrency::endWindow(double rate)
+{
+    const int before = m_limit;
+    if (m_trial != 0) {
+        const bool better = m_trial > 0 ? rate > m_baseRate * gainToAdd : rate >= m_baseRate * lossToRemove;
+        if (better) {
+            m_baseRate = rate;
+            m_windowsToWait = 1;
+            m_backOff = 2;
+            m_lastDirection = -m_trial; // the same way once more
+        } else {
+            m_limit -= m_trial;
+            m_windowsToWait = m_backOff;
+            m_backOff = std::min(m_backOff * 2, longestBackOff);
+            m_lastDirection = m_trial; // the other way next
+        }
+        m_trial = 0;
+        return m_limit != before;
+    }
+    m_baseRate = rate;
+    if (--m_windowsToWait > 0)
+        return false;
+    // On the way that paid last, else by turns.
+    int direction = -m_lastDirection;
+    if (m_limit + direction < 1 || m_limit + direction > most)
+        direction = -direction;
+    if (m_limit + direction < 1 || m_limit + direction > most)
+        return false;
+    m_trial = direction;
+    m_limit += direction;
+    return true;
+}
