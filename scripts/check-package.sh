@@ -51,7 +51,7 @@ done
   || fail "the unpacked dunmarrow --version does not say $version"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libglib2.0-0; do
+for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
   [[ ", $depends," == *", $library "* || ", $depends," == *", $library,"* ]] \
     || fail "Depends lacks $library: $depends"
 done

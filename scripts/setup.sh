@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make pkg-config qt6-base-dev libglib2.0-dev fonts-liberation qt6-wayland xdg-utils "$@")
+packages=(cmake g++ make pkg-config qt6-base-dev fonts-liberation qt6-wayland xdg-utils "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <unordered_set>
 #include <vector>
 
 bool fileIsGone(const QByteArray &path)
@@ -16,10 +17,17 @@ bool fileIsGone(const QByteArray &path)
 
 qsizetype removeCheckedRowsWhoseFileIsGone(ReportListModel &list)
 {
+    return removeDoneAndGoneRows(list, {});
+}
+
+qsizetype removeDoneAndGoneRows(ReportListModel &list, const std::vector<std::uint64_t> &done)
+{
+    const std::unordered_set<std::uint64_t> doneIds(done.begin(), done.end());
     std::vector<qsizetype> gone;
     const qsizetype n = list.count();
     for (qsizetype position = 1; position <= n; ++position) {
-        if (list.checked(position) && fileIsGone(list.textBytes(position)))
+        if (doneIds.contains(list.rowId(position))
+            || (list.checked(position) && fileIsGone(list.textBytes(position))))
             gone.push_back(position);
     }
     if (!gone.empty())

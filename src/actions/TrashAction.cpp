@@ -14,8 +14,11 @@ bool askToTrash(PlatformServices &services, const std::vector<RowRef> &rows)
     return services.messageBox(question, PlatformServices::YesNo, applicationTitle) == PlatformServices::Yes;
 }
 
-void trashEach(PlatformServices &services, const std::vector<RowRef> &rows, TrashOutcome &outcome)
+/// Returns the ids of the rows whose file went to the trash.
+std::vector<std::uint64_t> trashEach(PlatformServices &services, const std::vector<RowRef> &rows,
+                                     TrashOutcome &outcome)
 {
+    std::vector<std::uint64_t> done;
     for (const RowRef &row : rows) {
         // Looked at just before acting: the trash would take a whole folder.
         if (const QString cause = notAFileCause(row.path); !cause.isEmpty()) {
@@ -24,10 +27,12 @@ void trashEach(PlatformServices &services, const std::vector<RowRef> &rows, Tras
         }
         QString reason;
         if (services.moveToTrash(row.path, &reason))
-            ++outcome.trashed;
+            done.push_back(row.id);
         else
             outcome.failures.push_back({row.path, reason});
     }
+    outcome.trashed = static_cast<qsizetype>(done.size());
+    return done;
 }
 
 } // namespace
@@ -41,8 +46,8 @@ TrashOutcome sendCheckedToTrash(ReportListModel &list, PlatformServices &service
     if (rows.empty() || !askToTrash(services, rows))
         return outcome;
     outcome.confirmed = true;
-    trashEach(services, rows, outcome);
-    outcome.rowsRemoved = removeCheckedRowsWhoseFileIsGone(list);
+    // A row whose file went leaves even when a later look at its path fails.
+    outcome.rowsRemoved = removeDoneAndGoneRows(list, trashEach(services, rows, outcome));
     if (!outcome.failures.empty())
         services.messageBox(trashFailureMessage(outcome.failures), PlatformServices::Exclamation,
                             applicationTitle);

@@ -72,9 +72,9 @@ void report(const QByteArray &message)
 }
 
 /// Reports each skipped folder; true when there was none.
-bool reportSkipped(const QList<SkippedFolder> &skipped)
+bool reportSkipped(const QList<SkippedEntry> &skipped)
 {
-    for (const SkippedFolder &entry : skipped)
+    for (const SkippedEntry &entry : skipped)
         report("skipped \"" + entry.path + "\": " + entry.reason.toUtf8());
     return skipped.isEmpty();
 }

@@ -23,6 +23,10 @@ void DirectoryReader::start(int descriptor, bool rewind)
 
 bool DirectoryReader::fill()
 {
+    // A read that fails leaves the directory's offset where it was, so one
+    // more read tells a passing fault (it goes on, or finds the end: nothing
+    // was missed) from a listing that really stops short.
+    bool retried = false;
     for (;;) {
         const ssize_t got = ::getdents64(m_descriptor, m_buffer.data(), m_buffer.size());
         if (got >= 0) {
@@ -30,10 +34,13 @@ bool DirectoryReader::fill()
             m_end = static_cast<std::size_t>(got);
             return got > 0;
         }
-        if (errno != EINTR) {
+        if (errno == EINTR)
+            continue;
+        if (retried) {
             m_error = errno;
             return false;
         }
+        retried = true;
     }
 }
 

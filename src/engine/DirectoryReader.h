@@ -25,7 +25,7 @@ public:
     void start(int descriptor, bool rewind = false);
     /// The next entry; false at the end of the listing or on an error.
     bool next(DirectoryEntry &entry);
-    /// The errno of a failed read, 0 when the listing ended normally.
+    /// The errno of a read that failed twice in a row, 0 when the listing ended normally.
     int error() const { return m_error; }
 
 private:

@@ -8,6 +8,7 @@
 #include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 // Each listing call fills at most this much: on a cold disk, the more it
@@ -19,6 +20,21 @@ void append(std::string &names, std::vector<ino_t> &inodes, const char *name, in
     names.append(name).push_back('\0');
     inodes.push_back(inode);
 }
+/// Only where the file system leaves the type open does the listing cost a
+/// type query. One that fails is asked once more before the entry, which may
+/// be a file or a whole tree, is given up; one that went away is no loss.
+unsigned char typeOf(int directory, const char *name, FolderListing &listing)
+{
+    struct stat status {};
+    if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0
+        && (errno == ENOENT || ::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0)) {
+        if (errno != ENOENT)
+            listing.untyped.push_back({name, errno});
+        return DT_UNKNOWN;
+    }
+    return S_ISREG(status.st_mode) ? DT_REG : S_ISDIR(status.st_mode) ? DT_DIR : DT_UNKNOWN;
+}
+
 } // namespace
 
 FileSize queryFileSize(int directory, const char *name)
@@ -26,7 +42,8 @@ FileSize queryFileSize(int directory, const char *name)
     // fstatat measured a little cheaper than statx asking for the size alone.
     struct stat status {};
     FileSize size;
-    if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
+    if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0
+        && (errno == ENOENT || ::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0)) {
         size.error = errno;
         return size;
     }
@@ -64,6 +81,7 @@ void FolderListing::reset()
     fileInodes.clear();
     subfolders.clear();
     subfolderInodes.clear();
+    untyped.clear();
     sizes.clear();
     sizesRead = false;
     cutShort = false;
@@ -73,34 +91,33 @@ void FolderListing::reset()
 std::size_t FolderListing::bytes() const
 {
     return files.size() + subfolders.size() + (fileInodes.size() + subfolderInodes.size()) * sizeof(ino_t)
-           + sizes.size() * sizeof(FileSize);
+           + sizes.size() * sizeof(FileSize) + untyped.size() * sizeof(UntypedEntry);
 }
 
 bool listFolder(int directory, FolderListing &listing, const ReadLimits &limits)
 {
     thread_local std::vector<char> buffer(listingCallBytes);
     std::size_t work = 0;
+    bool retried = false;
     for (;;) {
         const ssize_t got = ::getdents64(directory, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
+        // A call that fails leaves the directory's offset where it was, so one
+        // more tells a passing fault from a listing that really stops short.
+        if (got < 0 && (errno == EINTR || !std::exchange(retried, true)))
             continue;
         if (got <= 0) {
             listing.listError = got < 0 ? errno : 0;
             return true;
         }
+        retried = false;
         for (std::size_t at = 0; at < std::size_t(got);) {
             const auto *entry = reinterpret_cast<const struct dirent64 *>(buffer.data() + at);
             at += entry->d_reclen;
             const char *name = entry->d_name;
             if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
                 continue;
-            unsigned char type = entry->d_type;
-            struct stat status {};
-            if (type == DT_UNKNOWN && ::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
-                // Only where the file system leaves the type open does the listing cost a type query.
-                type = S_ISREG(status.st_mode) ? DT_REG : S_ISDIR(status.st_mode) ? DT_DIR : DT_UNKNOWN;
-                work += entriesPerPace / sizesPerPace;
-            }
+            const unsigned char type = entry->d_type == DT_UNKNOWN ? typeOf(directory, name, listing) : entry->d_type;
+            work += entry->d_type == DT_UNKNOWN ? entriesPerPace / sizesPerPace : 0;
             if (type == DT_REG)
                 append(listing.files, listing.fileInodes, name, entry->d_ino);
             else if (type == DT_DIR)

@@ -18,10 +18,20 @@ struct FileSize
     std::uint64_t bytes = 0;
 };
 
+/// An entry whose type the file system left open and a type query could not
+/// tell: its name, and the errno of the query.
+struct UntypedEntry
+{
+    std::string name;
+    int error = 0;
+};
+
 /// Points at each name of a list of NUL-ended names, in order.
 void listNames(const std::string &names, std::vector<const char *> &pointers);
 
-/// Queries one name relative to a directory descriptor, links not followed.
+/// Queries one name relative to a directory descriptor, links not followed;
+/// a query that fails is asked once more (a passing fault is no loss), one
+/// that finds the file gone is not.
 FileSize queryFileSize(int directory, const char *name);
 
 /// The walk's own reads offer it a yield every little while through this,
@@ -71,6 +81,7 @@ struct FolderListing
     std::vector<ino_t> fileInodes;
     std::string subfolders;      ///< sub-folder names, each ended by a NUL
     std::vector<ino_t> subfolderInodes;
+    std::vector<UntypedEntry> untyped; ///< neither a file nor a sub-folder here: missed, to be reported
     std::vector<FileSize> sizes; ///< one per file, when sizesRead
     bool sizesRead = false;
     bool cutShort = false;       ///< left unfinished (too large, cancelled, stopped): of no use

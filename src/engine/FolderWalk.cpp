@@ -36,7 +36,7 @@ FolderWalk::FolderWalk(const OpenedFolder &folder, bool includeSubfolders, Crite
 
 FolderWalk::~FolderWalk() = default;
 
-QList<SkippedFolder> FolderWalk::run()
+QList<SkippedEntry> FolderWalk::run()
 {
     m_path.assign(m_folder.path().constData(), static_cast<std::size_t>(m_folder.path().size()));
     m_frames.resize(1);
@@ -226,9 +226,12 @@ void FolderWalk::planAhead()
 
 void FolderWalk::useListing(std::size_t depth)
 {
-    m_sizesDenied = false;
     if (m_listing.listError != 0)
         skip(m_path, QStringLiteral("cannot list it: %1").arg(reasonText(m_listing.listError)));
+    // An entry whose type could not be read may be a file or a whole tree: named, not guessed at.
+    for (const UntypedEntry &entry : m_listing.untyped)
+        skipEntry(entry.name.c_str(),
+                  QStringLiteral("cannot tell whether it is a file or a folder: %1").arg(reasonText(entry.error)));
     m_queue.noteProgress(m_listing.fileInodes.size());
     testFiles(depth);
 }
@@ -263,11 +266,9 @@ void FolderWalk::testFile(std::size_t depth, std::size_t index)
         return;
     const FileSize &answer = m_listing.sizes[index];
     if (answer.error != 0) {
-        // A file that vanished since the listing is passed over.
-        if (answer.error != ENOENT && !m_sizesDenied) {
-            m_sizesDenied = true;
-            skip(m_path, QStringLiteral("cannot read the size of its files: %1").arg(reasonText(answer.error)));
-        }
+        // A file that vanished since the listing is no loss; one whose size was missed is named.
+        if (answer.error != ENOENT)
+            skipEntry(name, QStringLiteral("cannot read its size: %1").arg(reasonText(answer.error)));
         return;
     }
     if (answer.regular && test.matches(answer.bytes))
@@ -389,10 +390,16 @@ void FolderWalk::showProgress()
 
 void FolderWalk::skip(const std::string &path, const QString &reason)
 {
-    m_skipped.append({QByteArray(path.data(), static_cast<qsizetype>(path.size())), reason});
+    m_skipped.append({QByteArray(path.data(), static_cast<qsizetype>(path.size())), reason, true});
 }
 
-QList<SkippedFolder> SearchFolder(const OpenedFolder &folder, bool includeSubfolders, CriterionSource &criteria,
+void FolderWalk::skipEntry(const char *name, const QString &reason)
+{
+    const QByteArray folder = QByteArray::fromRawData(m_path.data(), static_cast<qsizetype>(m_path.size()));
+    m_skipped.append({joinPath(folder, name), reason, false});
+}
+
+QList<SkippedEntry> SearchFolder(const OpenedFolder &folder, bool includeSubfolders, CriterionSource &criteria,
                                   ResultSink &results, ProgressLine &progress, YieldAndStop &yieldAndStop,
                                   bool sameFileSystem)
 {

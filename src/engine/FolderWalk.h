@@ -31,10 +31,10 @@ public:
     FolderWalk(const FolderWalk &) = delete;
     FolderWalk &operator=(const FolderWalk &) = delete;
 
-    /// Walks the whole tree (or until the stop flag is seen) and returns the skipped folders.
-    QList<SkippedFolder> run();
-    /// The folders skipped so far, also after run() threw.
-    const QList<SkippedFolder> &skipped() const { return m_skipped; }
+    /// Walks the whole tree (or until the stop flag is seen) and returns what it skipped.
+    QList<SkippedEntry> run();
+    /// What was skipped so far, also after run() threw.
+    const QList<SkippedEntry> &skipped() const { return m_skipped; }
 
     /// Descriptors the frames below the top folder may hold at once; shallower ones are reopened on demand.
     static constexpr std::size_t maxOpenFrames = 48;
@@ -76,7 +76,10 @@ private:
     /// Sizes are read with the listing only while the criterion in force can match anything.
     bool sizesWanted() const { return m_lastState != SizeTest::State::NoMatch; }
     void showProgress();
+    /// Reports a folder whose listing was missed in full or in part.
     void skip(const std::string &path, const QString &reason);
+    /// Reports one entry of the current folder that was missed.
+    void skipEntry(const char *name, const QString &reason);
 
     const OpenedFolder &m_folder;
     bool m_includeSubfolders;
@@ -90,7 +93,6 @@ private:
     std::size_t m_openCount = 0;
     std::size_t m_lowestOpen = 1;   ///< frames from 1 below this index are all closed
     std::string m_path;             ///< the path of the folder at m_depth
-    bool m_sizesDenied = false;     ///< the current folder's file sizes could not be read
     bool m_othersRan = false;       ///< other code ran in a yield inside a folder: what was read ahead is stale
     MountInfo m_topMount;
     QByteArray m_realTop;           ///< the top folder's path free of links, to spot mount points below it
@@ -100,5 +102,5 @@ private:
     SizeTestCache m_tests;
     SizeTest::State m_lastState = SizeTest::State::Ready;
     std::vector<const char *> m_namePointers;
-    QList<SkippedFolder> m_skipped;
+    QList<SkippedEntry> m_skipped;
 };

@@ -1,14 +1,16 @@
 #include "engine/ReadConcurrency.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
-// A rate is measured over at least this long: a few folders, large and
-// small, even on a disk that answers 100 reads a second.
-constexpr std::chrono::milliseconds window{150};
+// A rate is measured over at least this long and this many reads: folders
+// large and small, even on a disk that answers 100 reads a second.
+constexpr std::chrono::milliseconds window{100};
+constexpr std::size_t readsPerWindow = 32;
 // A reader more must raise the rate by this share to stay; one fewer may
 // lower it by this share and still go.
-constexpr double gainToAdd = 1.15;
+constexpr double gainToAdd = 1.10;
 constexpr double lossToRemove = 0.95;
 constexpr int longestBackOff = 16;
 } // namespace
@@ -16,16 +18,21 @@ constexpr int longestBackOff = 16;
 ReadConcurrency::ReadConcurrency(int start)
     : m_limit(std::clamp(s_fixed.load() > 0 ? s_fixed.load() : start, 1, most))
 {
+    // Benchmarks compare fixed numbers of readers.
+    if (const char *readers = std::getenv("DUNMARROW_READERS"); readers && s_fixed.load() == 0)
+        m_limit = std::clamp(std::atoi(readers), 1, most);
 }
 
-bool ReadConcurrency::note(std::size_t entries, Clock::time_point now)
+bool ReadConcurrency::note(std::size_t entries, std::size_t reads, Clock::time_point now)
 {
     if (m_windowStart == Clock::time_point{})
         m_windowStart = now; // the first window starts with the first entries
     m_entries += entries;
+    m_reads += reads;
     const auto elapsed = now - m_windowStart;
-    if (elapsed < window || s_fixed.load(std::memory_order_relaxed) > 0)
+    if (elapsed < window || m_reads < readsPerWindow || s_fixed.load(std::memory_order_relaxed) > 0)
         return false;
+    m_reads = 0;
     const double rate = double(m_entries) / std::chrono::duration<double>(elapsed).count();
     m_entries = 0;
     m_windowStart = now;

@@ -18,8 +18,8 @@ public:
     /// `start` is the first guess (from the kind of mount and its disk).
     explicit ReadConcurrency(int start);
     int limit() const { return m_limit; }
-    /// The walk handled `entries` more; true when the limit changed.
-    bool note(std::size_t entries, Clock::time_point now = Clock::now());
+    /// The walk handled `entries` more, and `reads` more reads ended; true when the limit changed.
+    bool note(std::size_t entries, std::size_t reads, Clock::time_point now = Clock::now());
     /// Fixes the limit whatever is measured (tests, benchmarks); 0 measures again.
     static void fix(int limit) { s_fixed.store(limit); }
     static int fixed() { return s_fixed.load(); }
@@ -34,6 +34,7 @@ private:
     int m_backOff = 2;
     double m_baseRate = 0;      ///< entries per second at the limit in force before the trial
     std::size_t m_entries = 0;
+    std::size_t m_reads = 0;
     Clock::time_point m_windowStart;
     static inline std::atomic<int> s_fixed{0};
 };

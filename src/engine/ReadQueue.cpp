@@ -150,6 +150,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<ReadQueue::Shared>
     std::uint64_t generation = 0;
     std::uint64_t serials = 0;
     int running = 0;
+    std::size_t ended = 0;   ///< reads ended since the walk last noted its progress
     int workers = 0;
     int idle = 0;
     bool closed = false;
@@ -266,6 +267,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<ReadQueue::Shared>
     {
         request.state = ReadRequest::State::Done;
         --running;
+        ++ended;
         if (request.abandoned || request.generation != generation) {
             erase(&request); // closes what it read
         } else if (request.planned && request.folder && !request.listing.subfolders.empty()) {
@@ -481,6 +483,7 @@ std::unique_ptr<ReadRequest> ReadQueue::await(ReadRequest *request, ReadPace &pa
             lock.lock();
             request->state = ReadRequest::State::Done;
             --shared.running;
+            ++shared.ended;
             shared.startWork();
             break;
         }
@@ -513,6 +516,7 @@ std::unique_ptr<ReadRequest> ReadQueue::read(std::unique_ptr<ReadRequest> reques
             lock.lock();
             request->state = ReadRequest::State::Done;
             --shared.running;
+            ++shared.ended;
             shared.startWork();
             return request;
         }
@@ -573,7 +577,8 @@ void ReadQueue::forgetParent(std::uint64_t parent)
 void ReadQueue::noteProgress(std::size_t entries)
 {
     const std::lock_guard lock(m_shared->mutex);
-    if (m_shared->concurrency.note(entries))
+    const bool changed = m_shared->concurrency.note(entries, std::exchange(m_shared->ended, 0));
+    if (changed)
         m_shared->startWork();
 }
 

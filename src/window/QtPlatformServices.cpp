@@ -1,6 +1,6 @@
 #include "window/QtPlatformServices.h"
 
-#include "actions/GioTrash.h"
+#include "actions/FreedesktopTrash.h"
 #include "base/ApplicationTitle.h"
 #include "results/FileUrl.h"
 #include "window/FolderBrowser.h"

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 /// The desktop services of the running program: Qt's dialogs, the clipboard,
-/// the GIO trash and the desktop's URL opener.
+/// the freedesktop.org trash and the desktop's URL opener.
 class QtPlatformServices final : public PlatformServices
 {
 public:

@@ -48,7 +48,7 @@ bool RunControl::yield()
     return m_context.pump.yield();
 }
 
-void RunControl::searchEntry(const OpenedFolder &folder, bool includeSubfolders, QList<SkippedFolder> &skipped)
+void RunControl::searchEntry(const OpenedFolder &folder, bool includeSubfolders, QList<SkippedEntry> &skipped)
 {
     ResultListSink sink(m_results);
     try {
@@ -79,7 +79,7 @@ void RunControl::startClicked()
     trap.step(112, [&] { includeSubfolders = true; });
     if (trap.test(114, [&] { return m_folders.count() >= 1; })) {
         int i = 0;
-        QList<SkippedFolder> skipped; // told once, at the end: a box would hold the walk up
+        QList<SkippedEntry> skipped; // told once, at the end: a box would hold the walk up
         trap.countedLoop(116, 128, i, 1, [&] { return static_cast<int>(m_folders.count()); }, [&] {
             trap.step(118, [&] { m_context.pump.yield(); });
             if (trap.test(120, [&] { return m_stopFlag; }))

@@ -34,7 +34,7 @@ public:
 
 private:
     /// Searches one entry, adding the folders it could not read to skipped.
-    void searchEntry(const OpenedFolder &folder, bool includeSubfolders, QList<SkippedFolder> &skipped);
+    void searchEntry(const OpenedFolder &folder, bool includeSubfolders, QList<SkippedEntry> &skipped);
 
     WindowContext &m_context;
     QPushButton &m_startButton;

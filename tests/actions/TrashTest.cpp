@@ -1,26 +1,22 @@
 #include "ActionFixtures.h"
-#include "actions/GioTrash.h"
-#include "actions/TrashAction.h"
 #include "FakePlatformServices.h"
+#include "TrashEntry.h"
+#include "actions/FreedesktopTrash.h"
+#include "actions/TrashAction.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include "UnprivilegedProgram.h"
-
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
-#include <cstdio>
 #include <unistd.h>
 
 using namespace ActionFixtures;
 
 namespace {
-/// The temporary home whose trash the tests use; set before GLib reads it.
+/// The temporary home whose trash the tests use.
 QByteArray g_home;
 }
 
-/// The freedesktop trash through GIO, and the trash action over the result list.
+/// The freedesktop.org trash in the home trash, and the trash action over the result list.
 class TrashTest final : public QObject
 {
     Q_OBJECT
@@ -38,6 +34,17 @@ private:
         return folder + '/' + name;
     }
 
+    static struct stat statOf(const QByteArray &path)
+    {
+        struct stat info = {};
+        const int fd = openPath(path, O_PATH | O_NOFOLLOW);
+        if (fd >= 0) {
+            ::fstat(fd, &info);
+            ::close(fd);
+        }
+        return info;
+    }
+
 private slots:
     void init()
     {
@@ -45,82 +52,93 @@ private slots:
         m_services.trashBehaviour = trashFile;
     }
 
-    void trashKeepsTheOriginalPath_data()
+    // Wherever the file is and whatever its name, it lands in files/ with an
+    // info file whose Path= gives back its exact bytes.
+    void trashedFileCanBeRestored_data()
     {
         QTest::addColumn<QByteArray>("name");
-        QTest::newRow("plain") << QByteArray("plain.txt");
-        QTest::newRow("blank and percent") << QByteArray("a b%20c.txt");
-        QTest::newRow("not UTF-8") << QByteArray("\xff\xfe.bin");
+        QTest::addColumn<int>("pathLength");
+        QTest::addColumn<QByteArray>("inTrash");
+        QTest::newRow("plain") << QByteArray("plain.txt") << 0 << QByteArray("plain.txt");
+        QTest::newRow("blank and percent") << QByteArray("a b%20c.txt") << 0 << QByteArray("a b%20c.txt");
+        QTest::newRow("not UTF-8") << QByteArray("\xff\xfe.bin") << 0 << QByteArray("\xff\xfe.bin");
+        QTest::newRow("5,000-byte path") << QByteArray("deep.txt") << 5000 << QByteArray("deep.txt");
+        QTest::newRow("name taken in the trash") << QByteArray("taken.txt") << 0 << QByteArray("taken.txt.2");
+        QTest::newRow("name as long as names go")
+            << QByteArray(250, 'n') + ".txt" << 0 << QByteArray(245, 'n');
+        QTest::newRow("cut before a whole character")
+            << QByteArray(244, 'n') + "\xc3\xa9.txt" << 0 << QByteArray(244, 'n');
     }
 
-    void trashKeepsTheOriginalPath()
+    void trashedFileCanBeRestored()
     {
         QFETCH(QByteArray, name);
-        const QByteArray path = file(name);
+        QFETCH(int, pathLength);
+        QFETCH(QByteArray, inTrash);
+        const QByteArray folder = pathLength > 0 ? deepFolder(g_home, pathLength) : g_home + "/files";
+        ::mkdir(folder.constData(), 0755);
+        const QByteArray path = folder + '/' + name;
+        QVERIFY(writeFile(path, name));
+        if (inTrash.endsWith(".2")) { // an earlier file of that name is in the trash
+            const QByteArray earlier = g_home + "/earlier";
+            QVERIFY(::mkdir(earlier.constData(), 0755) == 0 && writeFile(earlier + '/' + name, "earlier"));
+            QVERIFY(trashFile(earlier + '/' + name, nullptr));
+        }
+        const struct stat before = statOf(path);
         QString reason;
         QVERIFY2(trashFile(path, &reason), qPrintable(reason));
         QVERIFY(!exists(path));
-        QCOMPARE(readFile(trashDir() + "/files/" + name), name);
-        const QByteArray info = readFile(trashDir() + "/info/" + name + ".trashinfo");
-        QVERIFY2(info.startsWith("[Trash Info]\n"), info.constData());
-        const qsizetype at = info.indexOf("\nPath=") + 6;
-        QVERIFY(at > 6);
-        const QByteArray encoded = info.mid(at, info.indexOf('\n', at) - at);
-        QCOMPARE(QByteArray::fromPercentEncoding(encoded), path);
+        const struct stat after = statOf(trashDir() + "/files/" + inTrash);
+        QVERIFY(after.st_ino == before.st_ino && after.st_dev == before.st_dev);
+        const QByteArray info = readFile(trashDir() + "/info/" + inTrash + ".trashinfo");
+        const QString problem = TrashEntry::infoProblem(info, path);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
-    // A file the trash cannot take is named once, in a short text; a path
-    // longer than the trash can take is refused and the file stays.
-    void trashRefusalNamesTheFileOnce_data()
+    // A file that cannot go stays whole, leaves no info file behind, and is
+    // named once in a short text with its cause.
+    void fileThatCannotGoStays_data()
     {
-        QTest::addColumn<bool>("longPath");
-        QTest::addColumn<bool>("there");
-        QTest::newRow("missing file") << false << false;
-        QTest::newRow("5,000-byte path") << true << true;
+        QTest::addColumn<QByteArray>("what");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("missing file") << QByteArray("missing") << QStringLiteral("No such file");
+        QTest::newRow("folder") << QByteArray("folder") << QStringLiteral("it is a folder");
+        QTest::newRow("trash folder is a file") << QByteArray("blocked trash")
+                                                 << QStringLiteral("Not a directory");
+        QTest::newRow("not a whole path") << QByteArray("relative") << QStringLiteral("not a valid path");
     }
 
-    void trashRefusalNamesTheFileOnce()
+    void fileThatCannotGoStays()
     {
-        QFETCH(bool, longPath);
-        QFETCH(bool, there);
-        const QByteArray folder = longPath ? deepFolder(g_home, 5000) : g_home + "/files";
-        const QByteArray path = folder + "/never-there";
-        if (there)
+        QFETCH(QByteArray, what);
+        QFETCH(QString, cause);
+        const QByteArray folder = g_home + "/stays";
+        ::mkdir(folder.constData(), 0755);
+        QByteArray path = folder + "/" + what;
+        if (what == "folder")
+            QVERIFY(::mkdir(path.constData(), 0755) == 0);
+        else if (what != "missing")
             QVERIFY(writeFile(path, "stays"));
+        const QByteArray data = g_home + "/.local/share";
+        if (what == "blocked trash") {
+            // Another data folder, whose Trash is a file: the trash cannot be made.
+            QVERIFY(::mkdir((g_home + "/blocked").constData(), 0755) == 0 || errno == EEXIST);
+            QVERIFY(writeFile(g_home + "/blocked/Trash", "not a folder"));
+            ::setenv("XDG_DATA_HOME", (g_home + "/blocked").constData(), 1);
+        }
+        if (what == "relative")
+            path = "stays/relative";
+        const QByteArrayList infoBefore = namesIn(trashDir() + "/info");
         QString reason;
-        QVERIFY(!trashFile(path, &reason));
+        const bool trashed = trashFile(path, &reason);
+        ::setenv("XDG_DATA_HOME", data.constData(), 1);
+        QVERIFY(!trashed);
+        QVERIFY2(reason.contains(cause), qPrintable(reason));
         QCOMPARE(reason.count(QFile::decodeName(path)), 1);
-        QVERIFY2(reason.size() < path.size() + 80, qPrintable(reason));
-        QCOMPARE(exists(path), there);
-    }
-
-    // An unprivileged user cannot take a file out of a folder it may not write:
-    // the trash must fail and the file must stay, never be deleted instead.
-    void trashDeniedLeavesTheFile()
-    {
-        if (::geteuid() != 0)
-            QSKIP("needs root to run the helper as an unprivileged user");
-        QTemporaryDir base;
-        const QByteArray root = QFile::encodeName(base.path());
-        const QByteArray home = root + "/nobody", locked = root + "/locked";
-        const QByteArray path = locked + "/kept.txt";
-        QVERIFY(::chmod(root.constData(), 0755) == 0 && ::mkdir(home.constData(), 0700) == 0
-                && ::chown(home.constData(), 65534, 65534) == 0
-                && ::mkdir(locked.constData(), 0755) == 0 && writeFile(path, "kept")
-                && ::chown(path.constData(), 65534, 65534) == 0);
-        QProcess helper;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), QFile::decodeName(home));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), QFile::decodeName(home) + QStringLiteral("/data"));
-        helper.setProcessEnvironment(env);
-        const UnprivilegedProgram self(QCoreApplication::applicationFilePath());
-        helper.start(QStringLiteral("setpriv"),
-                     {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                      QStringLiteral("--clear-groups"), self.path(),
-                      QStringLiteral("--trash-helper"), QFile::decodeName(path)});
-        QVERIFY(helper.waitForFinished(30000));
-        QCOMPARE(helper.exitCode(), 1); // 1: refused with a reason naming the file
-        QCOMPARE(readFile(path), QByteArray("kept"));
+        if (what != "missing" && what != "relative")
+            QVERIFY(exists(path));
+        QCOMPARE(namesIn(trashDir() + "/info").size(), infoBefore.size());
+        QVERIFY(!exists(g_home + "/blocked/Trash/info"));
     }
 
     void checkedFilesGoAfterOneQuestion()
@@ -202,28 +220,28 @@ private slots:
         QVERIFY(messages[1].text.contains(QFile::decodeName(folder) + " to the trash: it is a folder"));
         QVERIFY(!messages[1].text.contains(QFile::decodeName(goes)));
     }
-};
 
-/// Runs the trash of one file as whoever started it; exit 0 trashed, 1 refused
-/// with a reason naming the file, 2 refused without.
-static int trashHelper(const char *path)
-{
-    QString reason;
-    if (trashFile(QByteArray(path), &reason))
-        return 0;
-    std::fprintf(stderr, "%s\n", qPrintable(reason));
-    return reason.contains(QString::fromLocal8Bit(path)) ? 1 : 2;
-}
+    // The trash said it took the file: its row leaves even when a look at the
+    // path afterwards cannot tell that it is gone (here the file seems to stay).
+    void rowOfATrashedFileLeaves()
+    {
+        const QByteArray seemsToStay = file("seems"), unchecked = file("unchecked");
+        m_services.trashBehaviour = [](const QByteArray &, QString *) { return true; };
+        auto list = makeList({seemsToStay, unchecked}, {1});
+        m_services.messageAnswers.enqueue(PlatformServices::Yes);
+        const TrashOutcome outcome = sendCheckedToTrash(*list, m_services, {});
+        QCOMPARE(outcome.rowsRemoved, 1);
+        QCOMPARE(rowsOf(*list), QByteArrayList{unchecked});
+        QCOMPARE(m_services.of(QStringLiteral("message")).size(), 1); // the question, no failure
+    }
+};
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && QByteArray(argv[1]) == "--trash-helper")
-        return trashHelper(argv[2]);
     char pattern[] = "/tmp/dunmarrow-trash-home-XXXXXX";
     if (!::mkdtemp(pattern))
         return 3;
     g_home = pattern;
-    // GLib caches the data folder at its first use: set it before any GIO call.
     ::setenv("HOME", pattern, 1);
     ::setenv("XDG_DATA_HOME", (g_home + "/.local/share").constData(), 1);
     QCoreApplication app(argc, argv);

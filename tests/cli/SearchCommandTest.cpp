@@ -294,7 +294,9 @@ void SearchCommandTest::unreadableFoldersAreSkippedForUnprivilegedUser()
     QCOMPARE(sortedRecords(run.out), (QList<QByteArray>{QFile::encodeName(seen) + "\t5 Bytes",
                                                         root + "/zlater/after\t5 Bytes"}));
     QVERIFY2(run.err.contains(root + "/private\": cannot open it: Permission denied"), run.err.constData());
-    QVERIFY2(run.err.contains(root + "/nosearch\": cannot read the size"), run.err.constData());
+    // The folder was listed in full: the file missed is named, not its folder.
+    QVERIFY2(run.err.contains(root + "/nosearch/unsized\": cannot read its size: Permission denied"),
+             run.err.constData());
 }
 
 QTEST_GUILESS_MAIN(SearchCommandTest)

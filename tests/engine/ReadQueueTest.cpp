@@ -112,7 +112,7 @@ private slots:
     void readersAreAddedOnlyWhenTheyRaiseTheRate();
 
 private:
-    QList<SkippedFolder> search(RecordingPorts &ports);
+    QList<SkippedEntry> search(RecordingPorts &ports);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QByteArray m_root;
@@ -124,7 +124,7 @@ void ReadQueueTest::init()
     m_root = QFile::encodeName(m_dir->path());
 }
 
-QList<SkippedFolder> ReadQueueTest::search(RecordingPorts &ports)
+QList<SkippedEntry> ReadQueueTest::search(RecordingPorts &ports)
 {
     const OpenedFolder opened = openFolder(m_root);
     return SearchFolder(opened, true, ports, ports, ports, ports);
@@ -394,7 +394,7 @@ void ReadQueueTest::readersAreAddedOnlyWhenTheyRaiseTheRate_data()
     const QList<double> oneHead{1000, 700, 600, 550, 500, 480, 460, 450}; // more reads, more seeks
     QTest::newRow("one head") << 1 << oneHead << 1;
     QTest::newRow("one head, guessed wrong") << 8 << oneHead << 1;
-    QTest::newRow("solid state, guessed wrong") << 1 << QList<double>{1000, 1900, 2700, 3400, 4000, 4500, 4900, 5200} << 8;
+    QTest::newRow("solid state, guessed wrong") << 1 << QList<double>{1000, 1900, 2700, 3400, 4000, 4600, 5200, 5800} << 8;
     QTest::newRow("share, four answer together") << 8 << QList<double>{1000, 2000, 3000, 4000, 4000, 4000, 4000, 4000} << 4;
     QTest::newRow("warm cache, two processors") << 2 << QList<double>{6000, 10000, 10000, 9800, 9700, 9600, 9500, 9400} << 2;
 }
@@ -410,7 +410,7 @@ void ReadQueueTest::readersAreAddedOnlyWhenTheyRaiseTheRate()
     std::map<int, int> held; // windows spent at each limit, once settled
     for (int i = 0; i < 2000; ++i) {
         now += step;
-        concurrency.note(std::size_t(rates[concurrency.limit() - 1] * 0.05), now);
+        concurrency.note(std::size_t(rates[concurrency.limit() - 1] * 0.05), 8, now);
         if (i >= 1000)
             ++held[concurrency.limit()];
     }

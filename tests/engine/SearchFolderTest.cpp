@@ -37,7 +37,7 @@ private slots:
 private:
     QByteArray m_root;
     std::unique_ptr<QTemporaryDir> m_dir;
-    QList<SkippedFolder> search(RecordingPorts &ports, bool includeSubfolders = true, const QByteArray &folder = {});
+    QList<SkippedEntry> search(RecordingPorts &ports, bool includeSubfolders = true, const QByteArray &folder = {});
 };
 
 void SearchFolderTest::init()
@@ -55,7 +55,7 @@ void SearchFolderTest::init()
         makeFile(m_root + file.path, file.size);
 }
 
-QList<SkippedFolder> SearchFolderTest::search(RecordingPorts &ports, bool includeSubfolders, const QByteArray &folder)
+QList<SkippedEntry> SearchFolderTest::search(RecordingPorts &ports, bool includeSubfolders, const QByteArray &folder)
 {
     const OpenedFolder opened = openFolder(folder.isEmpty() ? m_root : folder);
     return SearchFolder(opened, includeSubfolders, ports, ports, ports, ports);
@@ -153,7 +153,7 @@ void SearchFolderTest::deepTreeNeedsNoDescriptorPerLevel()
     rlimit few = saved;
     few.rlim_cur = 100;   // far fewer than the levels
     QVERIFY(::setrlimit(RLIMIT_NOFILE, &few) == 0);
-    const QList<SkippedFolder> skipped = search(ports);
+    const QList<SkippedEntry> skipped = search(ports);
     ::setrlimit(RLIMIT_NOFILE, &saved);
     QVERIFY(skipped.isEmpty());
     QCOMPARE(ports.rows.size(), 1);
@@ -171,9 +171,9 @@ void SearchFolderTest::folderRemovedDuringWalkIsSkippedAndReported()
         if (number == 1)
             QProcess::execute("rm", {"-rf", m_dir->path() + "/a", m_dir->path() + "/b", m_dir->path() + "/c"});
     };
-    const QList<SkippedFolder> skipped = search(ports);
+    const QList<SkippedEntry> skipped = search(ports);
     QCOMPARE(skipped.size(), 3);
-    for (const SkippedFolder &entry : skipped)
+    for (const SkippedEntry &entry : skipped)
         QVERIFY2(entry.reason.contains("No such file"), qPrintable(entry.reason));
     QCOMPARE(ports.rows.size(), 2);   // the top folder's own files
     QCOMPARE(ports.yields, 3);        // the walk went on past each of them

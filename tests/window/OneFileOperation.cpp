@@ -5,18 +5,22 @@
 //   OneFileOperation move SOURCE FOLDER
 //   OneFileOperation save PATH CONTENT
 //   OneFileOperation settings INI_FILE KEY VALUE
+//   OneFileOperation trash PATH DATA_HOME
 //
 // Exit status: 0 when the operation reported success, 1 when it reported a
 // failure (the reason on standard output), 2 for a wrong command line.
 
 #include "FakePlatformServices.h"
 #include "actions/FileMover.h"
+#include "actions/FreedesktopTrash.h"
 #include "actions/MoveReasons.h"
 #include "base/FileSave.h"
 #include "settings/IniSettingsStore.h"
 
 #include <QFile>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -50,6 +54,21 @@ int writeSetting(const char *file, const char *key, const char *value)
     return 1;
 }
 
+/// The trash with DATA_HOME as the user's data folder; the time zone is read
+/// before the operation, as a running program has long read it.
+int trash(const char *path, const char *dataHome)
+{
+    ::setenv("XDG_DATA_HOME", dataHome, 1);
+    ::tzset();
+    QString reason;
+    ::access(BeginMarker, F_OK);
+    const bool done = trashFile(QByteArray(path), &reason);
+    ::access(EndMarker, F_OK);
+    if (!done)
+        std::printf("%s\n", qPrintable(reason));
+    return done ? 0 : 1;
+}
+
 int report(bool done, const QString &reason)
 {
     if (!done)
@@ -77,9 +96,13 @@ int main(int argc, char **argv)
         ::access(EndMarker, F_OK);
         return report(done, reason);
     }
+    if (operation == "trash" && argc == 4)
+        return trash(argv[2], argv[3]);
     if (operation == "settings" && argc == 5)
         return writeSetting(argv[2], argv[3], argv[4]);
-    std::fprintf(stderr, "usage: %s move SOURCE FOLDER | save PATH CONTENT | settings FILE KEY VALUE\n",
+    std::fprintf(stderr,
+                 "usage: %s move SOURCE FOLDER | save PATH CONTENT | settings FILE KEY VALUE"
+                 " | trash PATH DATA_HOME\n",
                  argv[0]);
     return 2;
 }

@@ -178,24 +178,28 @@ private slots:
     void skippedFoldersNoticeNamesTheFirstTen_data()
     {
         QTest::addColumn<int>("count");
+        QTest::addColumn<int>("file");  // which one is a single file, 0 for none
         QTest::addColumn<int>("named");
         QTest::addColumn<QString>("last");
-        QTest::newRow("one") << 1 << 1 << "/f1: denied";
-        QTest::newRow("ten, all named") << 10 << 10 << "/f10: denied";
-        QTest::newRow("eleven") << 11 << 10 << "and 1 more.";
-        QTest::newRow("a thousand") << 1000 << 10 << "and 990 more.";
+        QTest::newRow("one") << 1 << 0 << 1 << "/f1: denied";
+        QTest::newRow("one file") << 1 << 1 << 1 << "/f1: denied";
+        QTest::newRow("ten, all named") << 10 << 0 << 10 << "/f10: denied";
+        QTest::newRow("eleven") << 11 << 0 << 10 << "and 1 more.";
+        QTest::newRow("a thousand, a file past the tenth") << 1000 << 500 << 10 << "and 990 more.";
     }
 
     void skippedFoldersNoticeNamesTheFirstTen()
     {
         QFETCH(int, count);
+        QFETCH(int, file);
         QFETCH(int, named);
         QFETCH(QString, last);
-        QList<SkippedFolder> skipped;
+        QList<SkippedEntry> skipped;
         for (int i = 1; i <= count; ++i)
-            skipped.append({"/f" + QByteArray::number(i), QStringLiteral("denied")});
+            skipped.append({"/f" + QByteArray::number(i), QStringLiteral("denied"), i != file});
         const QStringList lines = skippedFoldersNotice(skipped).split("\r\n");
-        QCOMPARE(lines.first(), QString::number(count) + " folder(s) could not be read and were skipped:");
+        const QString what = file ? "file(s) or folder(s)" : "folder(s)";
+        QCOMPARE(lines.first(), QString::number(count) + " " + what + " could not be read and were skipped:");
         QCOMPARE(lines.filter(QRegularExpression("^/f\\d+: denied$")).size(), named);
         QCOMPARE(lines.last(), last);
     }

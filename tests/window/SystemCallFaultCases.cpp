@@ -1,6 +1,9 @@
 #include "SystemCallFaultCases.h"
 
 #include "FileSnapshot.h"
+#include "actions/TrashEntry.h"
+
+#include <QDir>
 
 #include <QRandomGenerator>
 #include <cerrno>
@@ -301,12 +304,104 @@ private:
     QByteArray m_dir;
 };
 
+// ---- The trash -------------------------------------------------------------
+
+/// A file owned by another user, trashed by root: into the home trash (a
+/// data folder beside it), or into the .Trash-UID folder at the top of a
+/// mounted ext4 image. It is either whole at its place, or in files/ with
+/// a complete info file that names its place; a kill between the info file
+/// and the rename may leave an info file without its file.
+class Trash final : public Operation
+{
+    /// The names in a trash folder's part; none when it was never made.
+    static QStringList entriesIn(const QByteArray &folder)
+    {
+        const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        return QDir(QString::fromLocal8Bit(folder)).entryList(all);
+    }
+
+public:
+    explicit Trash(bool onImage) : m_onImage(onImage) {}
+
+    QStringList prepare(const QByteArray &dir, const QByteArray &image, QString &problem) override
+    {
+        const QByteArray data = dir + "/data";
+        const QByteArray place = (m_onImage ? image : dir) + "/place";
+        if (::mkdir(data.constData(), 0700) != 0 || ::mkdir(place.constData(), 0755) != 0)
+            return problem = systemProblem("make the folders"), QStringList();
+        m_folder = place;
+        m_path = place + "/file.bin";
+        if (!makeFile(m_path, {{0, noise(70000, 3)}}) || !dress(m_path, Nobody, 0640, false))
+            return problem = systemProblem("make the file to trash"), QStringList();
+        m_original = stateOf(m_path);
+        m_trash = data + "/Trash";
+        m_place = m_path;
+        if (m_onImage) {
+            const QByteArray top = image.left(image.lastIndexOf('/'));
+            m_trash = top + "/.Trash-" + QByteArray::number(::geteuid());
+            m_place = m_path.mid(top.size() + 1);
+            // Each run starts from an empty trash on the image.
+            QDir(QString::fromLocal8Bit(m_trash)).removeRecursively();
+        }
+        return {QStringLiteral("trash"), QString::fromLocal8Bit(m_path), QString::fromLocal8Bit(data)};
+    }
+
+    QStringList check(Ending ending) const override
+    {
+        QStringList problems = litter(m_folder, {QStringLiteral("file.bin")}, false);
+        const QStringList files = entriesIn(m_trash + "/files");
+        const QStringList infos = entriesIn(m_trash + "/info");
+        const FileState place = stateOf(m_path);
+        const FileState trashed = files.size() == 1 ? stateOf(m_trash + "/files/" + files[0].toLocal8Bit())
+                                                    : FileState();
+        if (files.size() > 1)
+            problems << joined(QStringLiteral("more than one file in the trash"), files);
+        if (place.exists && trashed.exists)
+            problems << QStringLiteral("the file is both at its place and in the trash");
+        if (!place.exists && !trashed.exists)
+            problems << QStringLiteral("the file is gone from its place and not in the trash");
+        for (const FileState &state : {place, trashed}) {
+            const QStringList changes = differences(m_original, state, SameNode | SameModified);
+            if (state.exists && !changes.isEmpty())
+                problems << joined(QStringLiteral("the file changed"), changes);
+        }
+        if (trashed.exists) {
+            const QString info = files[0] + QStringLiteral(".trashinfo");
+            const QByteArray text = contentOf(m_trash + "/info/" + info.toLocal8Bit());
+            const QString wrong = TrashEntry::infoProblem(text, m_place);
+            if (!wrong.isEmpty())
+                problems << wrong;
+            if (infos != QStringList{info})
+                problems << joined(QStringLiteral("the info folder holds"), infos);
+        } else if (!infos.isEmpty() && ending != Ending::Killed) {
+            problems << joined(QStringLiteral("an info file is left without its file"), infos);
+        }
+        if (ending == Ending::Succeeded && !trashed.exists)
+            problems << QStringLiteral("success reported, but the file is not in the trash");
+        if (ending == Ending::Failed && !place.exists)
+            problems << QStringLiteral("failure reported, but the file left its place");
+        return problems;
+    }
+
+    bool needsImage() const override { return m_onImage; }
+
+private:
+    bool m_onImage;
+    QByteArray m_folder;
+    QByteArray m_path;
+    QByteArray m_trash;
+    QByteArray m_place; ///< what Path= must say
+    FileState m_original;
+};
+
 } // namespace
 
 QStringList names()
 {
     return {QStringLiteral("move"), QStringLiteral("save"), QStringLiteral("linked save"),
-            QStringLiteral("attribute save"), QStringLiteral("save through a link"), QStringLiteral("settings")};
+            QStringLiteral("attribute save"), QStringLiteral("save through a link"), QStringLiteral("settings"),
+            // The trash, into the home trash and into the top folder of a disk.
+            QStringLiteral("trash home"), QStringLiteral("trash on an image")};
 }
 
 std::unique_ptr<Operation> make(const QString &name)
@@ -319,6 +414,10 @@ std::unique_ptr<Operation> make(const QString &name)
         return std::make_unique<Save>(Save::Attribute);
     if (name == QLatin1String("save through a link"))
         return std::make_unique<Save>(Save::ThroughLink);
+    if (name == QLatin1String("trash home"))
+        return std::make_unique<Trash>(false);
+    if (name == QLatin1String("trash on an image"))
+        return std::make_unique<Trash>(true);
     if (name == QLatin1String("linked save"))
         return std::make_unique<LinkedSave>();
     return std::make_unique<Settings>();

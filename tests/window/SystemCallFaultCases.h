@@ -29,6 +29,9 @@ public:
     virtual bool sweeps(const QString &) const { return true; }
     /// Whether it needs a folder on another file system.
     virtual bool needsOtherFileSystem() const { return false; }
+    /// Whether it needs a folder on a mounted ext4 image (passed as the other
+    /// file system's folder): a disk with a top folder of its own.
+    virtual bool needsImage() const { return false; }
 };
 
 /// The names of the operations, in the order they are swept.

@@ -1,5 +1,7 @@
 #include "SystemCallFaultCases.h"
 
+#include "support/MountedDisk.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -184,6 +186,16 @@ private:
     bool m_mounted = false;
     QString m_mountProblem;
     QTemporaryDir m_work;
+    // An ext4 image for the trash into the top folder of a disk.
+    std::unique_ptr<MountedDisk> m_image;
+    QString m_imageProblem;
+
+    void mountImage()
+    {
+        m_image = std::make_unique<MountedDisk>(16);
+        if (!m_image->mounted())
+            m_imageProblem = QStringLiteral("cannot make and mount an ext4 image (mkfs.ext4, a loop device)");
+    }
 
     /// A fresh operation's files and arguments in new folders under the work folder.
     struct Prepared
@@ -202,6 +214,8 @@ private:
         p.dir = std::make_unique<QTemporaryDir>(m_work.filePath(QStringLiteral("run-XXXXXX")));
         if (p.operation->needsOtherFileSystem())
             p.other = std::make_unique<QTemporaryDir>(m_mountPoint.filePath(QStringLiteral("run-XXXXXX")));
+        if (p.operation->needsImage())
+            p.other = std::make_unique<QTemporaryDir>(m_image->filePath(QStringLiteral("run-XXXXXX")));
         if (!p.dir->isValid() || (p.other && !p.other->isValid())) {
             p.problem = QStringLiteral("cannot make the run's folders");
             return p;
@@ -250,12 +264,14 @@ private slots:
         if (!m_mounted)
             m_mountProblem = QStringLiteral("cannot mount a tmpfs for the move's target: %1")
                                  .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        mountImage();
     }
 
     void cleanupTestCase()
     {
         if (m_mounted)
             ::umount2(QFile::encodeName(m_mountPoint.path()).constData(), MNT_DETACH);
+        m_image.reset();
     }
 
     // One row per occurrence of each file call within an operation and per
@@ -273,6 +289,11 @@ private slots:
             if (make(name)->needsOtherFileSystem() && !m_mounted) {
                 QTest::addRow("%s", qPrintable(name))
                     << name << QString() << 0 << 0 << QString() << QString() << m_mountProblem;
+                continue;
+            }
+            if (make(name)->needsImage() && !m_image->mounted()) {
+                QTest::addRow("%s", qPrintable(name))
+                    << name << QString() << 0 << 0 << QString() << QString() << m_imageProblem;
                 continue;
             }
             QTest::addRow("%s, nothing failed", qPrintable(name))
