@@ -321,6 +321,8 @@ bool FolderWalk::reopen(std::size_t depth, QString &reason)
 {
     if (m_frames[depth].pin)
         return true;
+    if (depth == 0)
+        return false; // stopped while the top folder was read: nothing left to do
     std::size_t ancestor = depth;
     while (!m_frames[ancestor].pin)
         --ancestor;   // the top-level frame is always open

@@ -127,7 +127,10 @@ void carryOut(ReadRequest &request, bool sameFileSystem, ReadPace *pace)
         listing.sizesRead = complete;
     }
     listing.cutShort = !complete;
-    if (complete)
+    // With nothing left to read through it, a folder gives its descriptor back
+    // at once: read ahead, it would hold one of the few the queue may hold.
+    const bool spent = listing.subfolders.empty() && (listing.sizesRead || listing.files.empty());
+    if (complete && (!spent || request.name.empty()))
         request.folder = std::make_shared<const PinnedFolder>(PinnedFolder{std::move(descriptor), listing.mount});
 }
 
