@@ -46,11 +46,12 @@ bool ReadConcurrency::endWindow(double rate)
         const bool better = m_trial > 0 ? rate > m_baseRate * gainToAdd : rate >= m_baseRate * lossToRemove;
         if (better) {
             m_baseRate = rate;
+            m_previous = m_limit;
             m_windowsToWait = 1;
             m_backOff = 2;
             m_lastDirection = -m_trial; // the same way once more
         } else {
-            m_limit -= m_trial;
+            m_limit = m_previous;
             m_windowsToWait = m_backOff;
             m_backOff = std::min(m_backOff * 2, longestBackOff);
             m_lastDirection = m_trial; // the other way next
@@ -67,7 +68,10 @@ bool ReadConcurrency::endWindow(double rate)
         direction = -direction;
     if (m_limit + direction < 1 || m_limit + direction > most)
         return false;
+    // Up by doubling: a cold solid-state disk or a share wants many reads in
+    // flight, and each step costs two windows. Down by one.
     m_trial = direction;
-    m_limit += direction;
+    m_previous = m_limit;
+    m_limit = direction > 0 ? std::min(most, m_limit * 2) : m_limit - 1;
     return true;
 }

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <cstddef>
 
-/// How many folder reads may be in flight at once, found by trying: a reader
-/// is added only when the walk's rate (entries handled per second) rises with
-/// it, and one is taken away when the rate holds without it. Waiting reads
+/// How many folder reads may be in flight at once, found by trying: readers
+/// are added (doubled) only when the walk's rate (entries handled per second)
+/// rises with them, and one is taken away when the rate holds without it. Waiting reads
 /// are no reason: on a disk with one head every read waits, and a second one
 /// in flight only adds seeks. Used by the walk's thread only.
 class ReadConcurrency final
@@ -28,6 +28,7 @@ private:
     bool endWindow(double rate);
 
     int m_limit;
+    int m_previous = 1;          ///< the limit before the trial
     int m_trial = 0;            ///< +1 or -1 while a changed limit is on trial
     int m_lastDirection = -1;
     int m_windowsToWait = 1;
