@@ -6,7 +6,7 @@
 namespace {
 // A rate is measured over at least this long and this many reads: folders
 // large and small, even on a disk that answers 100 reads a second.
-constexpr std::chrono::milliseconds window{100};
+constexpr std::chrono::milliseconds window{50};
 constexpr std::size_t readsPerWindow = 32;
 // A reader more must raise the rate by this share to stay; one fewer may
 // lower it by this share and still go.

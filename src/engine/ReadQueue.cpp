@@ -605,5 +605,6 @@ void ReadQueue::awaitAllWorkersEnded()
 
 void ReadQueue::setWorkerHook(std::function<void(bool finished)> hook)
 {
+    awaitAllWorkersEnded(); // the workers of queues gone may not have left yet
     s_workerHook = std::move(hook);
 }

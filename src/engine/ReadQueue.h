@@ -128,7 +128,7 @@ public:
     static void awaitAllWorkersEnded();
     /// Tests: every worker calls `hook` before (false) and after (true) each
     /// request it carries out, as a share that stops answering would hold it.
-    /// Set and cleared while no worker runs.
+    /// Waits until no worker runs, then sets it.
     static void setWorkerHook(std::function<void(bool finished)> hook);
 
     struct Shared; ///< what the workers share with the walk; outlives the queue while a worker runs
