@@ -232,7 +232,7 @@ void FolderWalk::useListing(std::size_t depth)
     for (const UntypedEntry &entry : m_listing.untyped)
         skipEntry(entry.name.c_str(),
                   QStringLiteral("cannot tell whether it is a file or a folder: %1").arg(reasonText(entry.error)));
-    m_queue.noteProgress(m_listing.fileInodes.size());
+    m_queue.noteProgress(m_listing.sizesRead ? m_listing.fileInodes.size() : 0); // readSizes counts the others
     testFiles(depth);
 }
 
@@ -312,6 +312,7 @@ bool FolderWalk::readSizes(std::size_t depth)
         }
         for (std::size_t k = 0; k < read->places.size(); ++k)
             m_listing.sizes[read->places[k]] = read->sizes[k];
+        m_queue.noteProgress(read->places.size()); // one large folder can be the whole walk
     }
     m_listing.sizesRead = true;
     return true;

@@ -261,7 +261,8 @@ struct ReadQueue::Shared : std::enable_shared_from_this<ReadQueue::Shared>
         request.state = ReadRequest::State::Running;
         request.maxBytes = request.readAhead && !request.awaited ? ReadQueue::listingBytesAtMost : SIZE_MAX;
         // Split into requests of their own, a large folder's sizes are queried by several readers.
-        request.sizesInline = concurrency.limit() == 1 || request.readAhead;
+        // (A folder the walk waits for shares its sizes; one read ahead is bounded in size anyway.)
+        request.sizesInline = request.readAhead && !request.awaited;
         lastInode = request.inode;
         ++running;
     }

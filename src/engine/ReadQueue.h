@@ -58,7 +58,7 @@ struct ReadRequest
     bool planned = false;
     bool awaited = false;        ///< the walk waits for it
     bool sizesWanted = true;
-    bool sizesInline = true;     ///< decided as it starts: with one reader, or few files
+    bool sizesInline = true;     ///< decided as it starts: read ahead, or few files
     std::size_t maxBytes = SIZE_MAX; ///< set as it starts
     bool abandoned = false;      ///< nobody will take it: closed as it ends
     std::atomic<bool> cancel{false};
