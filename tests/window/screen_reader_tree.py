@@ -30,7 +30,9 @@ def skip(reason):
     sys.exit(SKIP)
 
 
-def wait_for(what, probe, seconds=20.0):
+def wait_for(what, probe, seconds=60.0):
+    """Polls probe until it gives something; the bound is only for a program
+    that never gets there, so it is far above what a loaded machine takes."""
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         found = probe()
@@ -152,18 +154,27 @@ class FocusWatcher:
         return self.focused
 
 
+def visible_windows(app):
+    """The program's windows on the display; the message box has the main window's title."""
+    found = subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(app.pid), '--name', '^Dunmarrow$'],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    return found.stdout.split()
+
+
 def focus_window(app):
-    """There is no window manager to hand the main window the keyboard."""
-    subprocess.run(['xdotool', 'search', '--sync', '--onlyvisible', '--pid', str(app.pid), '--name', '^Dunmarrow$',
-                    'windowfocus', '--sync'], timeout=20, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    """There is no window manager to hand the main window the keyboard. The
+    message box just closed may still be on the display, under the same title."""
+    windows = wait_for('the message box to leave the display', lambda: len(visible_windows(app)) == 1
+                       and visible_windows(app))
+    subprocess.run(['xdotool', 'windowfocus', '--sync', windows[0]], timeout=60, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
 
 
 def click_first_row(pyatspi, table):
     """The list's own interface cannot take the focus, so click its first row as a user would."""
     extents = table.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    subprocess.run(['xdotool', 'mousemove', '--sync', str(extents.x + 40), str(extents.y + 30)], check=True)
-    time.sleep(0.2)
-    subprocess.run(['xdotool', 'click', '1'], check=True)
+    subprocess.run(['xdotool', 'mousemove', '--sync', str(extents.x + 40), str(extents.y + 30), 'click', '1'],
+                   check=True)
 
 
 def press(keys):
@@ -208,18 +219,18 @@ def check(pyatspi, app):
     ok.queryAction().doAction(0)
     wait_for('the message to close', lambda: not any(n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == 'OK'
                                                      for n in walk(application)))
-    time.sleep(0.3)
     focus_window(app)
     watcher = FocusWatcher(pyatspi)
     for list_name, key in [('Folder(s)', 'Tab'), ('Folder(s)', 'shift+Tab'), ('Results', 'Tab'),
                            ('Results', 'shift+Tab')]:
         other = 'Results' if list_name == 'Folder(s)' else 'Folder(s)'
         click_first_row(pyatspi, tables[other])  # so that the click below moves the focus and says so
-        wait_for('the focus in ' + other, lambda: watcher.now() == other, 5)
+        wait_for('the focus in ' + other, lambda: watcher.now() == other)
         click_first_row(pyatspi, tables[list_name])
-        wait_for('the focus in ' + list_name, lambda: watcher.now() == list_name, 5)
+        wait_for('the focus in ' + list_name, lambda: watcher.now() == list_name)
         press(key)
-        end = time.monotonic() + 3
+        # Until the focus moves; a list that keeps it holds the test for the whole bound.
+        end = time.monotonic() + 30
         while time.monotonic() < end and watcher.now() == list_name:
             time.sleep(0.05)
         now = watcher.now()
@@ -254,7 +265,7 @@ def main():
     for name in ('DBUS_SESSION_BUS_ADDRESS', 'AT_SPI_BUS_ADDRESS', 'DISPLAY', 'WAYLAND_DISPLAY'):
         env.pop(name, None)
     status = subprocess.run(['dbus-run-session', '--', sys.executable, os.path.abspath(__file__), INNER,
-                             os.path.abspath(sys.argv[1])], env=env, timeout=120).returncode
+                             os.path.abspath(sys.argv[1])], env=env, timeout=280).returncode
     sys.exit(status)
 
 
