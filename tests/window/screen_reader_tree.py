@@ -154,19 +154,19 @@ class FocusWatcher:
         return self.focused
 
 
-def visible_windows(app):
-    """The program's windows on the display; the message box has the main window's title."""
+def sole_window(app):
+    """The program's one window on the display, or None while there are more
+    (a message box has the main window's title) or none."""
     found = subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(app.pid), '--name', '^Dunmarrow$'],
-                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    return found.stdout.split()
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+    return found[0] if len(found) == 1 else None
 
 
 def focus_window(app):
-    """There is no window manager to hand the main window the keyboard. The
-    message box just closed may still be on the display, under the same title."""
-    windows = wait_for('the message box to leave the display', lambda: len(visible_windows(app)) == 1
-                       and visible_windows(app))
-    subprocess.run(['xdotool', 'windowfocus', '--sync', windows[0]], timeout=60, stdout=subprocess.DEVNULL,
+    """There is no window manager to hand the main window the keyboard; the
+    message box just closed may still be on the display."""
+    window = wait_for('the message box to leave the display', lambda: sole_window(app))
+    subprocess.run(['xdotool', 'windowfocus', '--sync', window], timeout=60, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
 
 
