@@ -34,7 +34,9 @@ busy=()
 ctest_pid=
 end_busy_loops() {
   local pid
-  [[ -n $ctest_pid ]] && kill "$ctest_pid" 2>/dev/null
+  # The interrupted run's whole group, so that its tests end too (and clean up,
+  # as they do on Ctrl+C).
+  [[ -n $ctest_pid ]] && kill -INT -- "-$ctest_pid" 2>/dev/null
   for pid in "${busy[@]}"; do
     kill "$pid" 2>/dev/null
   done
@@ -56,9 +58,12 @@ done
 declare -A failed=()
 for ((run = 1; run <= runs; ++run)); do
   log=$logs/run-$run.log
-  # In the background, so that a signal to this script is handled at once.
+  # In the background, so that a signal to this script is handled at once, and
+  # (job control on) in a process group of its own that takes Ctrl+C.
+  set -m
   QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" -j2 --output-on-failure "$@" >"$log" 2>&1 &
   ctest_pid=$!
+  set +m
   wait "$ctest_pid"
   status=$?
   ctest_pid=
