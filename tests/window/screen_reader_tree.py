@@ -68,13 +68,42 @@ def walk(node, depth=0):
             yield from walk(child, depth + 1)
 
 
+def accessibility_bus_address():
+    """The accessibility bus's address once the launcher has taken its name on
+    the session bus, else None. Asking before that would start a second
+    launcher, and pyatspi, which asks as it is loaded, ends the process when
+    the answer does not come."""
+    from gi.repository import Gio, GLib
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    owned = session.call_sync('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
+                              'NameHasOwner', GLib.Variant('(s)', ('org.a11y.Bus',)), GLib.VariantType('(b)'),
+                              Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+    if not owned:
+        return None
+    return session.call_sync('org.a11y.Bus', '/org/a11y/bus', 'org.a11y.Bus', 'GetAddress', None,
+                             GLib.VariantType('(s)'), Gio.DBusCallFlags.NO_AUTO_START, 120000,
+                             None).unpack()[0] or None
+
+
 def inner(program):
     # A group of its own, so that the accessibility bus it starts ends with it.
     launcher = subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    import pyatspi  # only on the private bus: it finds the accessibility bus when loaded
-    xvfb, display = start_display()
-    os.environ['DISPLAY'] = display
+    try:
+        wait_for('the accessibility bus', accessibility_bus_address)
+        import pyatspi  # only on the private bus: it finds the accessibility bus when loaded
+        xvfb, display = start_display()
+        os.environ['DISPLAY'] = display  # for xdotool too
+        try:
+            run_program(pyatspi, program, display)
+        finally:
+            xvfb.kill()
+    finally:
+        os.killpg(launcher.pid, signal.SIGKILL)
+        launcher.wait()
+
+
+def run_program(pyatspi, program, display):
     home = tempfile.mkdtemp(prefix='dunmarrow-a11y.')
     folders = []
     for name in ('one', 'two'):
@@ -93,9 +122,6 @@ def inner(program):
     finally:
         app.kill()
         app.wait()
-        xvfb.kill()
-        os.killpg(launcher.pid, signal.SIGKILL)
-        launcher.wait()
         shutil.rmtree(home, ignore_errors=True)
 
 
