@@ -30,16 +30,17 @@ def skip(reason):
     sys.exit(SKIP)
 
 
-def wait_for(what, probe, seconds=60.0):
+def wait_for(what, probe, seconds=60.0, state=None):
     """Polls probe until it gives something; the bound is only for a program
-    that never gets there, so it is far above what a loaded machine takes."""
+    that never gets there, so it is far above what a loaded machine takes.
+    state, if given, tells what was there instead."""
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         found = probe()
         if found:
             return found
         time.sleep(0.1)
-    raise SystemExit('FAIL: timed out waiting for ' + what)
+    raise SystemExit('FAIL: timed out waiting for ' + what + (': ' + state() if state else ''))
 
 
 def start_display():
@@ -125,7 +126,30 @@ def run_program(pyatspi, program, display):
         shutil.rmtree(home, ignore_errors=True)
 
 
+def pump_events():
+    """Lets pyatspi take in what the buses said meanwhile (applications that
+    came, focus changes)."""
+    from gi.repository import GLib
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
+def desktop_state(pyatspi):
+    desktop = pyatspi.Registry.getDesktop(0)
+    found = []
+    for i in range(desktop.childCount):
+        candidate = desktop.getChildAtIndex(i)
+        try:
+            found.append('%s (process %d, %d children)' % (candidate.name, candidate.get_process_id(),
+                                                           candidate.childCount))
+        except Exception as error:
+            found.append(repr(error))
+    return 'the desktop lists ' + (', '.join(found) or 'nothing')
+
+
 def find_application(pyatspi, app):
+    pump_events()
     desktop = pyatspi.Registry.getDesktop(0)
     for i in range(desktop.childCount):
         candidate = desktop.getChildAtIndex(i)
@@ -160,9 +184,7 @@ class FocusWatcher:
     cell keeps its focused state after the list has lost the focus)."""
 
     def __init__(self, pyatspi):
-        from gi.repository import GLib
         self.pyatspi = pyatspi
-        self.context = GLib.MainContext.default()
         self.focused = None
         pyatspi.Registry.registerEventListener(self.on_event, 'object:state-changed:focused')
 
@@ -175,8 +197,7 @@ class FocusWatcher:
         self.focused = node.name
 
     def now(self):
-        while self.context.pending():
-            self.context.iteration(False)
+        pump_events()
         return self.focused
 
 
@@ -208,7 +229,8 @@ def press(keys):
 
 
 def check(pyatspi, app):
-    application = wait_for('the program on the accessibility bus', lambda: find_application(pyatspi, app))
+    application = wait_for('the program on the accessibility bus', lambda: find_application(pyatspi, app),
+                           state=lambda: 'process %d; %s' % (app.pid, desktop_state(pyatspi)))
     failures = []
     controls = wait_for('the window\'s controls', lambda: len(controls_of(pyatspi, application)) >= 27
                         and controls_of(pyatspi, application))
