@@ -18,14 +18,19 @@ bool pairAt(const QString &line, qsizetype i)
 
 /// Widths of a line's characters, measured one character at a time (each
 /// kind once): measuring a 5,000-character line whole at every try would
-/// shape it again each time.
+/// shape it again each time. A character's width is measured over a run of
+/// Scale of it, in 1/Scale pixels: whole pixels per character would drop the
+/// fraction of each (7 for a glyph 7.19 wide), and a row of 70 of them would
+/// come out 13 pixels wider than measured.
 class LineMeasure final
 {
 public:
+    static constexpr int Scale = 64;
+
     explicit LineMeasure(const QFontMetrics &metrics) : m_metrics(metrics) {}
 
-    /// sums[k] is the width of the first k code units; the two halves of a
-    /// surrogate pair end at the same width.
+    /// sums[k] is the width of the first k code units, in 1/Scale pixels; the
+    /// two halves of a surrogate pair end at the same width.
     std::vector<int> prefixWidths(const QString &line)
     {
         std::vector<int> sums(std::size_t(line.size()) + 1, 0);
@@ -34,7 +39,7 @@ public:
             const char32_t code = n == 2 ? QChar::surrogateToUcs4(line.at(i), line.at(i + 1)) : line.at(i).unicode();
             auto known = m_widths.constFind(code);
             if (known == m_widths.cend())
-                known = m_widths.insert(code, m_metrics.horizontalAdvance(line.mid(i, n)));
+                known = m_widths.insert(code, m_metrics.horizontalAdvance(line.mid(i, n).repeated(Scale)));
             for (qsizetype k = 1; k <= n; ++k)
                 sums[std::size_t(i + k)] = sums[std::size_t(i)] + *known;
             i += n;
@@ -131,8 +136,9 @@ QString fitMessage(const QString &text, const QFontMetrics &metrics, QSize room)
 {
     // Characters measured one by one may come out a little narrower than the
     // shaped line; one wide letter of margin keeps every row inside room.
-    const int width = std::max(room.width() - metrics.horizontalAdvance(QLatin1Char('M')),
-                               metrics.horizontalAdvance(QStringLiteral("MMMM")));
+    // Widths from here on are in the measure's 1/Scale pixels.
+    const int width = LineMeasure::Scale * std::max(room.width() - metrics.horizontalAdvance(QLatin1Char('M')),
+                                                    metrics.horizontalAdvance(QStringLiteral("MMMM")));
     const qsizetype most = std::max(room.height() / std::max(metrics.lineSpacing(), 1), 3);
     QStringList lines = text.split(QLatin1Char('\n'));
     if (lines.size() > most) { // keep the start and the end, the middle gives way

@@ -17,7 +17,6 @@ private:
 
     QString at(const QString &relative) const { return m_tree.path() + QLatin1Char('/') + relative; }
 
-    /// Runs action in the first yield of the search at which the folder list's header reads text.
     /// Runs `action` once, in the first pass of the event loop in which `ready` holds.
     void when(WindowFixture &w, std::function<bool()> ready, std::function<void()> action)
     {
@@ -30,13 +29,15 @@ private:
         QTimer::singleShot(0, &w.window, m_watch);
     }
 
-    void whenHeaderReads(WindowFixture &w, const QString &text, std::function<void()> action)
+    /// When `path` is listed. The walk tests a folder's own files once it has
+    /// read the folder, and yields before it enters each of its sub-folders:
+    /// a file's row says its folder is read, and none of its sub-folders yet.
+    void whenListed(WindowFixture &w, const QString &path, std::function<void()> action)
     {
-        when(w, [&w, text] { return w.folders().headerText(1) == text; }, std::move(action));
+        when(w, [&w, path] { return w.resultPaths().contains(path); }, std::move(action));
     }
 
-    /// When a's own two files are listed: the walk yields before it enters a's
-    /// first sub-folder (and may yield before, while its folder is read).
+    /// When a's own two files are listed: before the walk enters a's first sub-folder.
     void whenOwnFilesListed(WindowFixture &w, std::function<void()> action)
     {
         when(w, [&w] { return w.resultPaths().size() == 2; }, std::move(action));
@@ -133,21 +134,24 @@ private slots:
     void startPressedInAStoppedRunsYieldRunsANestedSearch()
     {
         WindowFixture w;
-        w.choose(SizeMode::GreaterThan, "165", "Bytes");
+        w.choose(SizeMode::GreaterThan, "0", "Bytes");
         w.folders().appendRow(QFile::encodeName(at("a")));
-        int yields = 0;
-        std::function<void()> press = [&] {
-            if (++yields < 2) {
-                QTimer::singleShot(0, &w.window, press);
-                return;
-            }
+        whenOwnFilesListed(w, [&] {
             w.window.startButton()->click(); // Stop,
             w.window.startButton()->click(); // then Start again before the stopped run has unwound
-        };
-        QTimer::singleShot(0, &w.window, press);
+        });
         w.window.startButton()->click();
         QCOMPARE(w.services.messages(), (QStringList{"Done.", "Done."}));
-        QCOMPARE(w.resultPaths(), (QStringList{at("a/b/d/four.bin"), at("a/b/d/e/five.bin")}));
+        // The stopped run listed a's own files and no more; the nested one the whole tree.
+        const QStringList found = w.resultPaths();
+        QCOMPARE(found.size(), 7);
+        const QStringList own{at("a/one.bin"), at("a/two.bin")};
+        for (const qsizetype from : {0, 2}) {
+            QStringList pair = found.mid(from, 2);
+            pair.sort();
+            QCOMPARE(pair, own);
+        }
+        QCOMPARE(found.mid(4), (QStringList{at("a/b/three.bin"), at("a/b/d/four.bin"), at("a/b/d/e/five.bin")}));
         QCOMPARE(w.window.startButton()->text(), QString("Start Finding"));
     }
 
@@ -155,15 +159,17 @@ private slots:
     {
         QTemporaryDir tree;
         makeFile(tree.filePath("top/keep/k.bin"), 300);
+        makeFile(tree.filePath("top/z/own.bin"), 300);
         makeFile(tree.filePath("top/z/gone/g.bin"), 300);
         WindowFixture w;
         w.choose(SizeMode::GreaterThan, "0", "Bytes");
         w.folders().appendRow(QFile::encodeName(tree.filePath("top")));
-        // Once z has been listed, take z/gone away before it is entered.
-        whenHeaderReads(w, "Searching " + tree.filePath("top/z"),
-                        [&] { QDir(tree.filePath("top/z/gone")).removeRecursively(); });
+        // Once z has been read, take z/gone away before it is entered.
+        whenListed(w, tree.filePath("top/z/own.bin"), [&] { QDir(tree.filePath("top/z/gone")).removeRecursively(); });
         w.window.startButton()->click();
-        QCOMPARE(w.resultPaths(), QStringList{tree.filePath("top/keep/k.bin")});
+        QStringList found = w.resultPaths();
+        found.sort();
+        QCOMPARE(found, (QStringList{tree.filePath("top/keep/k.bin"), tree.filePath("top/z/own.bin")}));
         const QList<FakePlatformServices::Request> messages = w.services.of("message");
         QCOMPARE(messages.size(), 2);
         // A plain warning that names the folder, not a report of a failure in the program.
@@ -240,16 +246,19 @@ private slots:
     void foldersSkippedBeforeABadBoundAreStillReported()
     {
         QTemporaryDir tree;
+        makeFile(tree.filePath("top/own.bin"), 300);
         makeFile(tree.filePath("top/s1/f.bin"), 300);
         makeFile(tree.filePath("top/s2/f.bin"), 300);
         WindowFixture w;
         w.choose(SizeMode::GreaterThan, "0", "Bytes");
         w.folders().appendRow(QFile::encodeName(tree.filePath("top")));
-        // Before top's first sub-folder is entered, take that one away and
-        // spoil the bound: the walk skips it, then fails on the other's file.
+        // Once top has been read, before its first sub-folder is entered, take
+        // that one away and spoil the bound: the walk skips it, then fails on
+        // the other's file. The walk takes sub-folders in the order the folder
+        // lists them, as an unsorted listing does.
         const QDir top(tree.filePath("top"));
         QString gone;
-        whenHeaderReads(w, "Searching " + top.path(), [&] {
+        whenListed(w, top.filePath("own.bin"), [&] {
             gone = top.filePath(top.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted).first());
             QDir(gone).removeRecursively();
             w.window.greaterThanBox()->setText("abc");

@@ -6,10 +6,28 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+/// Counts the desktop openers the services are done with: each is a QProcess
+/// let go (deleteLater) once its outcome is handled and any failure said.
+class OpenersDone final : public QObject
+{
+public:
+    OpenersDone() { QCoreApplication::instance()->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::DeferredDelete && qobject_cast<QProcess *>(watched))
+            ++count;
+        return false;
+    }
+};
 
 /// The Qt services as the program runs them (message boxes, the opener) and
 /// the texts and checks they show.
@@ -123,22 +141,22 @@ void WindowServicesTest::openerFailuresAreSaid()
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", bin.path().toUtf8()); // the script needs nothing but the shell
     QtPlatformServices services;
+    OpenersDone done;
     QStringList said;
-    bool answered = false;
     const QUrl url(QStringLiteral("file:///tmp/na%EFve%20%25.txt")); // not UTF-8, and a "%" of its own
     services.openUrl(url, [&said](const QString &why) { said << why; });
     services.openUrl(url, {}); // nobody to tell: nothing goes wrong either
     qputenv("PATH", path);
-    QTRY_VERIFY(!said.isEmpty() || (QFile::exists(argumentFile) && (answered = true)));
-    QTest::qWait(200); // a failure after the opener ran would come now
+    // Both outcomes handled, however long the openers take on a busy machine.
+    QTRY_VERIFY_WITH_TIMEOUT(done.count == 2, 120000);
     if (reason.isEmpty()) {
-        QVERIFY(answered);
         QVERIFY(said.isEmpty());
     } else {
         QCOMPARE(said.size(), 1);
         QVERIFY2(said.first().startsWith(reason), qPrintable(said.first()));
     }
-    if (QFile::exists(argumentFile)) {
+    QCOMPARE(QFile::exists(argumentFile), !script.isEmpty());
+    if (!script.isEmpty()) {
         QFile argument(argumentFile);
         QVERIFY(argument.open(QIODevice::ReadOnly));
         QCOMPARE(argument.readAll(), QByteArray("file:///tmp/na%EFve%20%25.txt"));

@@ -30,14 +30,17 @@ def skip(reason):
     sys.exit(SKIP)
 
 
-def wait_for(what, probe, seconds=20.0):
+def wait_for(what, probe, seconds=60.0, state=None):
+    """Polls probe until it gives something; the bound is only for a program
+    that never gets there, so it is far above what a loaded machine takes.
+    state, if given, tells what was there instead."""
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         found = probe()
         if found:
             return found
         time.sleep(0.1)
-    raise SystemExit('FAIL: timed out waiting for ' + what)
+    raise SystemExit('FAIL: timed out waiting for ' + what + (': ' + state() if state else ''))
 
 
 def start_display():
@@ -66,13 +69,42 @@ def walk(node, depth=0):
             yield from walk(child, depth + 1)
 
 
+def accessibility_bus_address():
+    """The accessibility bus's address once the launcher has taken its name on
+    the session bus, else None. Asking before that would start a second
+    launcher, and pyatspi, which asks as it is loaded, ends the process when
+    the answer does not come."""
+    from gi.repository import Gio, GLib
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    owned = session.call_sync('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
+                              'NameHasOwner', GLib.Variant('(s)', ('org.a11y.Bus',)), GLib.VariantType('(b)'),
+                              Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+    if not owned:
+        return None
+    return session.call_sync('org.a11y.Bus', '/org/a11y/bus', 'org.a11y.Bus', 'GetAddress', None,
+                             GLib.VariantType('(s)'), Gio.DBusCallFlags.NO_AUTO_START, 120000,
+                             None).unpack()[0] or None
+
+
 def inner(program):
     # A group of its own, so that the accessibility bus it starts ends with it.
     launcher = subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    import pyatspi  # only on the private bus: it finds the accessibility bus when loaded
-    xvfb, display = start_display()
-    os.environ['DISPLAY'] = display
+    try:
+        wait_for('the accessibility bus', accessibility_bus_address)
+        import pyatspi  # only on the private bus: it finds the accessibility bus when loaded
+        xvfb, display = start_display()
+        os.environ['DISPLAY'] = display  # for xdotool too
+        try:
+            run_program(pyatspi, program, display)
+        finally:
+            xvfb.kill()
+    finally:
+        os.killpg(launcher.pid, signal.SIGKILL)
+        launcher.wait()
+
+
+def run_program(pyatspi, program, display):
     home = tempfile.mkdtemp(prefix='dunmarrow-a11y.')
     folders = []
     for name in ('one', 'two'):
@@ -91,13 +123,33 @@ def inner(program):
     finally:
         app.kill()
         app.wait()
-        xvfb.kill()
-        os.killpg(launcher.pid, signal.SIGKILL)
-        launcher.wait()
         shutil.rmtree(home, ignore_errors=True)
 
 
+def pump_events():
+    """Lets pyatspi take in what the buses said meanwhile (applications that
+    came, focus changes)."""
+    from gi.repository import GLib
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
+def desktop_state(pyatspi):
+    desktop = pyatspi.Registry.getDesktop(0)
+    found = []
+    for i in range(desktop.childCount):
+        candidate = desktop.getChildAtIndex(i)
+        try:
+            found.append('%s (process %d, %d children)' % (candidate.name, candidate.get_process_id(),
+                                                           candidate.childCount))
+        except Exception as error:
+            found.append(repr(error))
+    return 'the desktop lists ' + (', '.join(found) or 'nothing')
+
+
 def find_application(pyatspi, app):
+    pump_events()
     desktop = pyatspi.Registry.getDesktop(0)
     for i in range(desktop.childCount):
         candidate = desktop.getChildAtIndex(i)
@@ -132,9 +184,7 @@ class FocusWatcher:
     cell keeps its focused state after the list has lost the focus)."""
 
     def __init__(self, pyatspi):
-        from gi.repository import GLib
         self.pyatspi = pyatspi
-        self.context = GLib.MainContext.default()
         self.focused = None
         pyatspi.Registry.registerEventListener(self.on_event, 'object:state-changed:focused')
 
@@ -147,23 +197,31 @@ class FocusWatcher:
         self.focused = node.name
 
     def now(self):
-        while self.context.pending():
-            self.context.iteration(False)
+        pump_events()
         return self.focused
 
 
+def sole_window(app):
+    """The program's one window on the display, or None while there are more
+    (a message box has the main window's title) or none."""
+    found = subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(app.pid), '--name', '^Dunmarrow$'],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+    return found[0] if len(found) == 1 else None
+
+
 def focus_window(app):
-    """There is no window manager to hand the main window the keyboard."""
-    subprocess.run(['xdotool', 'search', '--sync', '--onlyvisible', '--pid', str(app.pid), '--name', '^Dunmarrow$',
-                    'windowfocus', '--sync'], timeout=20, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    """There is no window manager to hand the main window the keyboard; the
+    message box just closed may still be on the display."""
+    window = wait_for('the message box to leave the display', lambda: sole_window(app))
+    subprocess.run(['xdotool', 'windowfocus', '--sync', window], timeout=60, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
 
 
 def click_first_row(pyatspi, table):
     """The list's own interface cannot take the focus, so click its first row as a user would."""
     extents = table.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    subprocess.run(['xdotool', 'mousemove', '--sync', str(extents.x + 40), str(extents.y + 30)], check=True)
-    time.sleep(0.2)
-    subprocess.run(['xdotool', 'click', '1'], check=True)
+    subprocess.run(['xdotool', 'mousemove', '--sync', str(extents.x + 40), str(extents.y + 30), 'click', '1'],
+                   check=True)
 
 
 def press(keys):
@@ -171,7 +229,8 @@ def press(keys):
 
 
 def check(pyatspi, app):
-    application = wait_for('the program on the accessibility bus', lambda: find_application(pyatspi, app))
+    application = wait_for('the program on the accessibility bus', lambda: find_application(pyatspi, app),
+                           state=lambda: 'process %d; %s' % (app.pid, desktop_state(pyatspi)))
     failures = []
     controls = wait_for('the window\'s controls', lambda: len(controls_of(pyatspi, application)) >= 27
                         and controls_of(pyatspi, application))
@@ -208,18 +267,18 @@ def check(pyatspi, app):
     ok.queryAction().doAction(0)
     wait_for('the message to close', lambda: not any(n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == 'OK'
                                                      for n in walk(application)))
-    time.sleep(0.3)
     focus_window(app)
     watcher = FocusWatcher(pyatspi)
     for list_name, key in [('Folder(s)', 'Tab'), ('Folder(s)', 'shift+Tab'), ('Results', 'Tab'),
                            ('Results', 'shift+Tab')]:
         other = 'Results' if list_name == 'Folder(s)' else 'Folder(s)'
         click_first_row(pyatspi, tables[other])  # so that the click below moves the focus and says so
-        wait_for('the focus in ' + other, lambda: watcher.now() == other, 5)
+        wait_for('the focus in ' + other, lambda: watcher.now() == other)
         click_first_row(pyatspi, tables[list_name])
-        wait_for('the focus in ' + list_name, lambda: watcher.now() == list_name, 5)
+        wait_for('the focus in ' + list_name, lambda: watcher.now() == list_name)
         press(key)
-        end = time.monotonic() + 3
+        # Until the focus moves; a list that keeps it holds the test for the whole bound.
+        end = time.monotonic() + 30
         while time.monotonic() < end and watcher.now() == list_name:
             time.sleep(0.05)
         now = watcher.now()
@@ -315,7 +374,7 @@ def main():
     for name in ('DBUS_SESSION_BUS_ADDRESS', 'AT_SPI_BUS_ADDRESS', 'DISPLAY', 'WAYLAND_DISPLAY'):
         env.pop(name, None)
     status = subprocess.run(['dbus-run-session', '--', sys.executable, os.path.abspath(__file__), INNER,
-                             os.path.abspath(sys.argv[1])], env=env, timeout=120).returncode
+                             os.path.abspath(sys.argv[1])], env=env, timeout=280).returncode
     sys.exit(status)
 
 
