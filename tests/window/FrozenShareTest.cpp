@@ -178,7 +178,8 @@ private slots:
         QCOMPARE(child.readLine(), QByteArray("BLOCKED\n"));
         QTRY_VERIFY_WITH_TIMEOUT(mainThreadEnded(child.processId()), 30000);
         m_share->thaw();
-        QVERIFY(child.waitForFinished(60000));
+        // It may have ended already, while the events of the wait above ran.
+        QVERIFY(child.state() == QProcess::NotRunning || child.waitForFinished(60000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(child.readAllStandardOutput(), QByteArray());
