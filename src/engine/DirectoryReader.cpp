@@ -56,6 +56,7 @@ bool DirectoryReader::next(DirectoryEntry &entry)
             continue;
         entry.name = std::string_view(name, std::strlen(name));
         entry.type = record->d_type;
+        entry.inode = static_cast<ino_t>(record->d_ino);
         return true;
     }
     return false;

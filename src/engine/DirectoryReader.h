@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 /// One entry of a directory listing: its name and the type the listing gives
@@ -10,6 +11,7 @@ struct DirectoryEntry
 {
     std::string_view name;   ///< points into the listing, NUL-terminated
     unsigned char type = 0;
+    ino_t inode = 0;         ///< as the listing gives it (a mount point's is the folder it covers)
 };
 
 /// Reads a directory descriptor's entries in the directory's own order with

@@ -1,123 +1,92 @@
 #include "engine/FolderListing.h"
 
-#include "engine/MountCrossing.h"
-#include "engine/SharedSizes.h"
+#include "engine/DirectoryReader.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <numeric>
 #include <sys/stat.h>
-#include <utility>
+
+namespace {
+
+constexpr std::size_t perFile = sizeof(std::size_t) + sizeof(ino_t) + sizeof(FileSize);
+
+bool cancelled(const ReadLimits &limits)
+{
+    return limits.cancel && limits.cancel->load(std::memory_order_relaxed);
+}
+
+void addFile(FolderListing &listing, const char *name, std::size_t length, ino_t inode)
+{
+    listing.fileAt.push_back(listing.files.size());
+    listing.fileInodes.push_back(inode);
+    listing.files.append(name, length).push_back('\0');
+}
+
+/// Only where the file system leaves the type open does the listing cost a
+/// type query. One that fails is asked once more before the entry, which may
+/// be a file or a whole tree, is given up; one that went away is no loss.
+void classifyUnknown(int directory, FolderListing &listing, const DirectoryEntry &entry)
+{
+    const char *name = entry.name.data();
+    struct stat status {};
+    if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0
+        && (errno == ENOENT || ::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0)) {
+        const int error = errno;
+        if (error != ENOENT)
+            listing.untyped.push_back({std::string(entry.name), error});
+        return;
+    }
+    if (S_ISREG(status.st_mode))
+        addFile(listing, name, entry.name.size(), status.st_ino);
+    else if (S_ISDIR(status.st_mode))
+        listing.subfolders.append(entry.name).push_back('\0');
+}
+
+} // namespace
 
 FileSize queryFileSize(int directory, const char *name)
 {
     // fstatat measured a little cheaper than statx asking for the size alone.
     struct stat status {};
     FileSize size;
-    if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0) {
+            size.error = 0;
+            size.regular = S_ISREG(status.st_mode);
+            size.bytes = static_cast<std::uint64_t>(status.st_size);
+            return size;
+        }
         size.error = errno;
-        return size;
+        if (size.error == ENOENT)
+            break;
     }
-    size.regular = S_ISREG(status.st_mode);
-    size.bytes = static_cast<std::uint64_t>(status.st_size);
     return size;
 }
 
-void listNames(const std::string &names, std::vector<const char *> &pointers)
+bool listFolder(int directory, bool rewind, FolderListing &listing, const ReadLimits &limits)
 {
-    pointers.clear();
-    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1)
-        pointers.push_back(names.c_str() + at);
-}
-
-void FolderListing::reset()
-{
-    descriptor.reset();
-    openError = 0;
-    listError = 0;
-    files.clear();
-    subfolders.clear();
-    untyped.clear();
-    sizes.clear();
-    sizesRead = false;
-    cutShort = false;
-    notEntered = false;
-    serial = 0;
-}
-
-void FolderListing::trim(std::size_t keep)
-{
-    if (files.capacity() > keep)
-        files.shrink_to_fit();
-    if (subfolders.capacity() > keep)
-        subfolders.shrink_to_fit();
-    if (sizes.capacity() * sizeof(FileSize) > keep)
-        sizes.shrink_to_fit();
-}
-
-FolderReader::FolderReader()
-    : m_share(std::make_unique<SharedSizes>())
-{
-}
-
-FolderReader::~FolderReader() = default;
-
-void FolderReader::read(int parent, const char *name, bool withSizes, FolderListing &listing,
-                        const ReadLimits &limits)
-{
-    listing.reset();
-    bool crossedMount = false;
-    UniqueFd descriptor(openSubfolder(parent, name, crossedMount));
-    if (!descriptor.valid()) {
-        listing.openError = errno;
-        return;
-    }
-    if (crossedMount
-        && (onKernelFileSystem(descriptor.get())
-            || (limits.sameFileSystem && onOtherFileSystem(descriptor.get(), parent)))) {
-        listing.notEntered = true;
-        return;
-    }
-    readThrough(descriptor.get(), false, withSizes, listing, limits);
-    if (!listing.cutShort)
-        listing.descriptor = std::move(descriptor); // a listing cut short is of no use: closed with its scope
-}
-
-void FolderReader::readOpen(int descriptor, bool rewind, bool withSizes, FolderListing &listing,
-                            const ReadLimits &limits)
-{
-    listing.reset();
-    readThrough(descriptor, rewind, withSizes, listing, limits);
-}
-
-void FolderReader::readThrough(int directory, bool rewind, bool withSizes, FolderListing &listing,
-                               const ReadLimits &limits)
-{
-    m_sleptForHelpers = 0;
-    m_reader.start(directory, rewind);
-    if (!list(directory, listing, limits) || (withSizes && !querySizes(directory, listing, limits)))
-        listing.cutShort = true;
-}
-
-bool FolderReader::list(int directory, FolderListing &listing, const ReadLimits &limits)
-{
+    // One reader per thread: its buffer is reused from folder to folder.
+    thread_local DirectoryReader reader;
+    listing = FolderListing{};
+    reader.start(directory, rewind);
     DirectoryEntry entry;
     std::size_t entries = 0;
     std::size_t work = 0; // since the last offer of a yield, in listed entries
-    while (m_reader.next(entry)) {
+    while (reader.next(entry)) {
         work += 1;
         if (entry.type == DT_REG) {
-            listing.files.append(entry.name).push_back('\0');
+            addFile(listing, entry.name.data(), entry.name.size(), entry.inode);
         } else if (entry.type == DT_DIR) {
             listing.subfolders.append(entry.name).push_back('\0');
         } else if (entry.type == DT_UNKNOWN) {
-            classifyUnknown(directory, listing, entry.name.data());
+            classifyUnknown(directory, listing, entry);
             work += entriesPerPace / sizesPerPace; // a type query costs as much as a size query
         }
         // Counted as if every entry were a file with its size: the most it can take.
-        if (listing.files.size() + listing.subfolders.size() + ++entries * sizeof(FileSize) > limits.maxBytes
-            || (limits.cancel && limits.cancel->load(std::memory_order_relaxed)))
+        if (listing.files.size() + listing.subfolders.size() + ++entries * perFile > limits.maxBytes || cancelled(limits))
             return false;
         if (limits.pace && work >= entriesPerPace) {
             work = 0;
@@ -125,45 +94,26 @@ bool FolderReader::list(int directory, FolderListing &listing, const ReadLimits 
                 return false;
         }
     }
-    listing.listError = m_reader.error();
+    listing.listError = reader.error();
     return true;
 }
 
-bool FolderReader::querySizes(int directory, FolderListing &listing, const ReadLimits &limits)
+bool querySizes(int directory, FolderListing &listing, const std::uint32_t *order, std::size_t count,
+                const ReadLimits &limits)
 {
-    listNames(listing.files, m_names);
-    listing.sizesRead = true;
-    if (m_names.size() >= limits.shareFrom) {
-        const bool complete = m_share->query(directory, m_names, listing.sizes, limits.cancel, limits.pace);
-        m_sleptForHelpers = m_share->sleptForHelpers();
-        return complete;
-    }
-    listing.sizes.resize(m_names.size());
-    for (std::size_t i = 0; i < m_names.size(); ++i) {
-        if (limits.cancel && limits.cancel->load(std::memory_order_relaxed))
+    for (std::size_t i = 0; i < count; ++i) {
+        if (cancelled(limits) || (limits.pace && i % sizesPerPace == 0 && i > 0 && !limits.pace->keepGoing()))
             return false;
-        if (limits.pace && i % sizesPerPace == 0 && i > 0 && !limits.pace->keepGoing())
-            return false;
-        listing.sizes[i] = queryFileSize(directory, m_names[i]);
+        listing.sizes[order[i]] = queryFileSize(directory, listing.fileName(order[i]));
     }
     return true;
 }
 
-void FolderReader::classifyUnknown(int directory, FolderListing &listing, const char *name)
+std::vector<std::uint32_t> inodeOrder(const FolderListing &listing)
 {
-    // Only where the file system leaves the type open does the listing cost a
-    // type query. One that fails is asked once more before the entry, which
-    // may be a file or a whole tree, is given up; one that went away is no loss.
-    struct stat status {};
-    if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0
-        && (errno == ENOENT || ::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0)) {
-        const int error = errno;
-        if (error != ENOENT)
-            listing.untyped.push_back({name, error});
-        return;
-    }
-    if (S_ISREG(status.st_mode))
-        listing.files.append(name).push_back('\0');
-    else if (S_ISDIR(status.st_mode))
-        listing.subfolders.append(name).push_back('\0');
+    std::vector<std::uint32_t> order(listing.fileCount());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return listing.fileInodes[a] < listing.fileInodes[b]; });
+    return order;
 }

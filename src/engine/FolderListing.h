@@ -1,13 +1,10 @@
 #pragma once
 
-#include "base/UniqueFd.h"
-#include "engine/DirectoryReader.h"
-
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 /// One file's size query: errno (0 on success), whether it is a regular file, its size.
@@ -26,48 +23,39 @@ struct UntypedEntry
     int error = 0;
 };
 
-class SharedSizes;
-
-/// Points at each name of a list of NUL-ended names, in order.
-void listNames(const std::string &names, std::vector<const char *> &pointers);
-
 /// Queries one name relative to a directory descriptor, links not followed.
+/// A query that fails is asked once more before it counts; a file that went
+/// away meanwhile (ENOENT) is not asked again.
 FileSize queryFileSize(int directory, const char *name);
 
-/// One folder read in full: opened relative to its parent, its regular files
-/// and sub-folders in the directory's own order and, when asked for, the
-/// sizes of its files. Whoever holds it owns the descriptor.
+/// What one folder holds, in the directory's own order: its regular files
+/// (with the inode number the listing gives, the order in which their sizes
+/// are cheapest to read from a disk with one head) and its sub-folders.
 struct FolderListing
 {
-    UniqueFd descriptor;         ///< the folder's own, when the reader opened it
-    int openError = 0;           ///< errno when the folder could not be opened
-    int listError = 0;           ///< errno when its listing broke off
-    std::string files;           ///< regular-file names, each ended by a NUL
-    std::string subfolders;      ///< sub-folder names, each ended by a NUL
+    int listError = 0;                 ///< errno when the listing broke off
+    std::string files;                 ///< regular-file names, each ended by a NUL
+    std::vector<std::size_t> fileAt;   ///< where each file's name starts in `files`
+    std::vector<ino_t> fileInodes;     ///< each file's inode number, from the listing
+    std::string subfolders;            ///< sub-folder names, each ended by a NUL
     std::vector<UntypedEntry> untyped; ///< neither a file nor a sub-folder here: missed, to be reported
-    std::vector<FileSize> sizes; ///< one per file, when sizesRead
+    std::vector<FileSize> sizes;       ///< one per file, once sizesRead
     bool sizesRead = false;
-    bool cutShort = false;       ///< left unfinished (too large, cancelled, stopped): of no use; closed if the reader opened it
-    bool notEntered = false;     ///< a mount the walk does not enter (see ReadLimits): neither read nor held
-    std::uint64_t serial = 0;    ///< names it as the parent of read-ahead work; set by whoever hands it over
 
-    /// Empties it for the next folder, closing a descriptor that was not taken.
-    void reset();
-    /// Closes the descriptor, if it still holds one.
-    void closeDescriptor() { descriptor.reset(); }
+    std::size_t fileCount() const { return fileAt.size(); }
+    const char *fileName(std::size_t i) const { return files.c_str() + fileAt[i]; }
     /// What its names and sizes take in memory.
     std::size_t bytes() const
     {
-        return files.size() + subfolders.size() + sizes.size() * sizeof(FileSize)
+        return files.size() + subfolders.size()
+               + fileAt.size() * (sizeof(std::size_t) + sizeof(ino_t) + sizeof(FileSize))
                + untyped.size() * sizeof(UntypedEntry);
     }
-    /// Gives back memory beyond `keep` bytes of buffers; the listing must be empty.
-    void trim(std::size_t keep);
 };
 
 /// The walk's own reads offer it a yield every little while through this,
 /// so that a folder of a million files, a cold disk or a slow share keep the
-/// window answering. Called on the walk's thread only, never by a helper.
+/// window answering. Called on the walk's thread only, never by a worker.
 class ReadPace
 {
 public:
@@ -82,56 +70,29 @@ protected:
     bool m_stopped = false;
 };
 
-/// When a read gives up: a flag another thread may set, and a size past which
-/// the listing is not worth holding (the walk reads such a folder itself);
-/// from how many files on its size queries are open to other threads; and,
-/// for the walk's own reads, its pace.
+/// When a read gives up: a flag another thread may set, a size past which
+/// the listing is not worth holding (the walk reads such a folder itself
+/// when it gets there) and, for the walk's own reads, its pace.
 struct ReadLimits
 {
     const std::atomic<bool> *cancel = nullptr;
     std::size_t maxBytes = SIZE_MAX;
-    std::size_t shareFrom = 64; ///< fewer files are not worth opening to other threads
     ReadPace *pace = nullptr;
-    /// A sub-folder on another file system than its parent's is not entered;
-    /// one of the kernel's pseudo file systems never is.
-    bool sameFileSystem = false;
 };
 
 /// Entries listed, and size queries made, between two offers of a yield.
 inline constexpr std::size_t entriesPerPace = 256;
 inline constexpr std::size_t sizesPerPace = 8;
 
-/// Reads folders into listings; one per thread, for its buffers. A large
-/// folder's size queries are open to another thread through share().
-class FolderReader final
-{
-public:
-    /// Where another thread may help with this reader's size queries.
-    SharedSizes &share() { return *m_share; }
-    /// Microseconds the last read slept waiting for other threads, not for the file system.
-    std::int64_t sleptForHelpers() const { return m_sleptForHelpers; }
+/// Lists the open folder `directory` into `listing`, which is emptied first
+/// (`rewind` for a descriptor that was read before); an entry whose type the
+/// listing leaves open costs a type query. False when the limits cut it short.
+bool listFolder(int directory, bool rewind, FolderListing &listing, const ReadLimits &limits);
 
-    /// Opens `name` below `parent` (no link followed) and reads it.
-    void read(int parent, const char *name, bool withSizes, FolderListing &listing, const ReadLimits &limits = {});
-    /// Reads an already open folder, which stays the caller's: the listing
-    /// holds no descriptor. `rewind` for a descriptor that was read before.
-    void readOpen(int descriptor, bool rewind, bool withSizes, FolderListing &listing,
-                  const ReadLimits &limits = {});
+/// Queries the sizes of the files `order[0..count)` of `listing` (whose
+/// `sizes` already has a place for each file). False when cut short.
+bool querySizes(int directory, FolderListing &listing, const std::uint32_t *order, std::size_t count,
+                const ReadLimits &limits);
 
-    FolderReader();
-    ~FolderReader();
-    FolderReader(const FolderReader &) = delete;
-    FolderReader &operator=(const FolderReader &) = delete;
-
-private:
-    /// Reads the folder open as `directory` into a listing already emptied.
-    void readThrough(int directory, bool rewind, bool withSizes, FolderListing &listing, const ReadLimits &limits);
-    bool list(int directory, FolderListing &listing, const ReadLimits &limits);
-    bool querySizes(int directory, FolderListing &listing, const ReadLimits &limits);
-    void classifyUnknown(int directory, FolderListing &listing, const char *name);
-
-    DirectoryReader m_reader;
-    std::vector<const char *> m_names;
-    std::int64_t m_sleptForHelpers = 0;
-    std::unique_ptr<SharedSizes> m_share; // behind a pointer: its header needs this one
-};
+/// The files of `listing` in the order of their inode numbers.
+std::vector<std::uint32_t> inodeOrder(const FolderListing &listing);

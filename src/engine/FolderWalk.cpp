@@ -5,15 +5,11 @@
 
 #include <QFile>
 #include <cerrno>
-#include <utility>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <utility>
 
 namespace {
-
-constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 QString reasonText(int error)
 {
@@ -25,39 +21,63 @@ QString cannotOpen(int error)
     return QStringLiteral("cannot open it: %1").arg(reasonText(error));
 }
 
+std::size_t nameEnd(const std::string &names, std::size_t at)
+{
+    return at + std::strlen(names.c_str() + at) + 1;
+}
+
 } // namespace
+
+FolderReadPtr FolderWalk::Frame::takeRead(std::size_t index)
+{
+    if (index >= readsFrom && index - readsFrom < reads.size())
+        return std::move(reads[index - readsFrom]);
+    // Not asked ahead: neither is any before the next one.
+    reads.clear();
+    readsFrom = index + 1;
+    askedOffset = nextOffset;
+    return {};
+}
 
 FolderWalk::FolderWalk(const OpenedFolder &folder, bool includeSubfolders, CriterionSource &criteria,
                        ResultSink &results, ProgressLine &progress, YieldAndStop &yieldAndStop,
                        bool sameFileSystem)
-    : m_folder(folder), m_includeSubfolders(includeSubfolders), m_criteria(criteria), m_results(results),
-      m_progress(progress), m_yieldAndStop(yieldAndStop), m_prefetch(sameFileSystem)
+    : m_folder(folder), m_includeSubfolders(includeSubfolders), m_sameFileSystem(sameFileSystem),
+      m_criteria(criteria), m_results(results), m_progress(progress), m_yieldAndStop(yieldAndStop)
 {
 }
 
 FolderWalk::~FolderWalk()
 {
-    m_prefetch.stop(); // first: it may be reading through the frames' descriptors
-    m_listing.closeDescriptor();
-    for (std::size_t depth = 1; depth < m_frames.size(); ++depth)
-        closeFrame(depth);
+    m_queue.reset(); // first: what is still being read is dropped as it ends
 }
 
 QList<SkippedEntry> FolderWalk::run()
 {
     m_path.assign(m_folder.path().constData(), static_cast<std::size_t>(m_folder.path().size()));
     m_frames.resize(1);
-    Frame &top = m_frames[0];
-    top.serial = m_prefetch.newSerial();
-    top.pathLength = m_path.size();
+    m_frames[0].pathLength = m_path.size();
     showProgress();
-    // The top folder's descriptor belongs to the caller and may have been read before.
-    m_prefetch.readOpen(directory(0), true, sizesWanted(), m_listing, this);
-    if (m_stopped)
+    // The caller's descriptor stays the caller's: the reads share a copy of it.
+    auto top = std::make_shared<PinnedFolder>();
+    top->descriptor.reset(::fcntl(m_folder.descriptor(), F_DUPFD_CLOEXEC, 0));
+    if (!top->descriptor.valid()) {
+        skip(m_path, QStringLiteral("cannot list it: %1").arg(reasonText(errno)));
         return m_skipped;
-    top.subfolders.swap(m_listing.subfolders);
+    }
+    top->mount = mountOf(top->descriptor.get());
+    m_queue = std::make_unique<ReadQueue>(top->mount);
+    FolderReadPtr read = m_queue->ask(std::move(top), {}, sizesWanted(), false, m_sameFileSystem);
+    if (!m_queue->await(read, *this) || m_stopped)
+        return m_skipped;
+    if (read->cutShort || read->openError != 0) {
+        skip(m_path, QStringLiteral("cannot list it: %1").arg(reasonText(read->openError ? read->openError : EIO)));
+        return m_skipped;
+    }
+    m_current = read;
+    pushFrame(0, *read);
     planAhead();
-    useListing(0);
+    useListing();
     while (enterNextSubfolder()) {
     }
     return m_skipped;
@@ -78,75 +98,98 @@ bool FolderWalk::enterNextSubfolder()
     if (m_stopped)
         return false;
     Frame &frame = m_frames[m_depth];
-    if (frame.nextSubfolder >= frame.subfolders.size()) {
+    if (frame.nextOffset >= frame.subfolders.size()) {
         if (m_depth == 0)
             return false;
         closeFrame(m_depth--);
         return true;
     }
     // Copied: entering the sub-folder may grow the frame stack.
-    const FolderKey key{frame.serial, frame.nextSubfolder};
-    const std::string name(frame.subfolders.c_str() + frame.nextSubfolder);
-    frame.nextSubfolder += name.size() + 1;
-    if (m_yieldAndStop.yield() || std::exchange(m_othersRan, false))
-        m_prefetch.discard(this); // what was read ahead may have changed meanwhile
+    const std::string name(frame.subfolders.c_str() + frame.nextOffset);
+    frame.nextOffset += name.size() + 1;
+    FolderReadPtr read = frame.takeRead(frame.nextIndex++);
+    if (m_yieldAndStop.yield() || std::exchange(m_othersRan, false)) {
+        discardAhead(); // what was read ahead may have changed meanwhile
+        read.reset();
+    }
     if (m_yieldAndStop.stopRequested())
         return false;
     if (m_includeSubfolders)
-        descend(key, name);
+        descend(std::move(read), name);
     return true;
 }
 
-void FolderWalk::descend(const FolderKey &key, const std::string &name)
+void FolderWalk::descend(FolderReadPtr read, const std::string &name)
 {
     const std::size_t parent = m_depth;
     m_path.resize(m_frames[parent].pathLength);
     appendPathComponent(m_path, name);
     showProgress();
     QString reason;
-    if (!readSubfolder(key, name, reason)) {
+    if (!readSubfolder(read, name, reason)) {
         if (!reason.isEmpty())
             skip(m_path, reason);
         return;
     }
     if (std::exchange(m_othersRan, false))
-        m_prefetch.discard(this); // the folders read ahead while the walk waited may have changed
-    pushFrame(parent + 1);
+        discardAhead(); // the folders read ahead while the walk waited may have changed
+    m_current = std::move(read);
+    pushFrame(parent + 1, *m_current);
     m_depth = parent + 1;
     planAhead();
-    useListing(m_depth);
+    useListing();
 }
 
-bool FolderWalk::readSubfolder(const FolderKey &key, const std::string &name, QString &reason)
+bool FolderWalk::readSubfolder(FolderReadPtr &read, const std::string &name, QString &reason)
 {
     const std::size_t parent = m_depth;
-    if (!m_prefetch.take(key, m_listing, this)) {
-        if (m_stopped || !reopen(parent, reason))
+    for (;;) {
+        if (!read) {
+            if (!reopen(parent, reason))
+                return false;
+            read = m_queue->ask(m_frames[parent].folder, name, sizesWanted(), false, m_sameFileSystem);
+        }
+        const bool ahead = read->readAhead;
+        if (!m_queue->await(read, *this) || m_stopped)
             return false;
-        m_prefetch.read(directory(parent), name.c_str(), sizesWanted(), m_listing, this);
-        m_listing.serial = m_prefetch.newSerial();
+        const bool outOfDescriptors = read->openError == EMFILE || read->openError == ENFILE;
+        if (ahead && (read->cutShort || outOfDescriptors)) {
+            // Read ahead but of no use here (too large to hold, or out of
+            // descriptors for the moment): read again, now for the walk.
+            if (outOfDescriptors)
+                discardAhead();
+            read.reset();
+            continue;
+        }
+        break;
     }
-    if (m_stopped || m_listing.notEntered) {
-        m_listing.closeDescriptor();
-        return false; // neither is news to the user
+    if (read->notEntered)
+        return false; // not news to the user
+    if (read->openError != 0) {
+        reason = cannotOpen(read->openError);
+        return false;
     }
-    if (m_listing.openError == 0)
-        return true; // a folder read ahead with nothing left to read through may come closed
-    reason = cannotOpen(m_listing.openError);
-    return false;
+    return !read->cutShort;
 }
 
-void FolderWalk::pushFrame(std::size_t depth)
+void FolderWalk::pushFrame(std::size_t depth, FolderRead &read)
 {
     if (depth >= m_frames.size())
         m_frames.resize(depth + 1);
     Frame &frame = m_frames[depth];
-    frame.descriptor = std::move(m_listing.descriptor);
-    frame.serial = m_listing.serial;
+    frame.folder = read.folder;
+    frame.device = read.folder->device;
+    frame.inode = read.folder->inode;
     frame.pathLength = m_path.size();
-    frame.subfolders.swap(m_listing.subfolders); // the buffers go round: no allocation per folder
-    frame.nextSubfolder = 0;
-    if (!frame.descriptor.valid())
+    frame.subfolders.swap(read.listing.subfolders);
+    frame.nextOffset = 0;
+    frame.nextIndex = 0;
+    frame.reads = std::move(read.subfolderReads);
+    frame.readsFrom = 0;
+    frame.askedOffset = 0;
+    for (std::size_t k = 0; k < frame.reads.size(); ++k)
+        frame.askedOffset = nameEnd(frame.subfolders, frame.askedOffset);
+    if (depth == 0)
         return;
     ++m_openCount;
     if (depth < m_lowestOpen)
@@ -157,75 +200,81 @@ void FolderWalk::pushFrame(std::size_t depth)
 void FolderWalk::planAhead()
 {
     // The sub-folders still to enter, deepest frame first: the order the walk
-    // will take them in. The entries are reused: no allocation per folder.
-    std::size_t planned = 0;
-    const std::size_t window = m_includeSubfolders ? m_prefetch.window() : 0;
-    for (std::size_t depth = m_depth + 1; depth-- > 0 && planned < window;) {
-        const Frame &frame = m_frames[depth];
-        if (frame.nextSubfolder >= frame.subfolders.size())
-            continue; // nothing left to enter here
-        if (directory(depth) < 0)
-            break; // far off: its descriptor was given up
-        for (std::size_t at = frame.nextSubfolder; at < frame.subfolders.size() && planned < window;) {
-            const char *name = frame.subfolders.c_str() + at;
-            const std::size_t length = std::strlen(name);
-            if (planned == m_plan.size())
-                m_plan.emplace_back();
-            PlannedFolder &next = m_plan[planned++];
-            next.key = {frame.serial, at};
-            next.parentDescriptor = directory(depth);
-            next.name.assign(name, length);
-            at += length + 1;
+    // will take them in, as far as the queue's window reaches.
+    if (!m_includeSubfolders)
+        return;
+    for (std::size_t depth = m_depth + 1; depth-- > 0;) {
+        Frame &frame = m_frames[depth];
+        if (!frame.folder)
+            return; // far off: its descriptor was given up
+        while (frame.askedOffset < frame.subfolders.size()) {
+            const char *name = frame.subfolders.c_str() + frame.askedOffset;
+            FolderReadPtr read = m_queue->ask(frame.folder, name, sizesWanted(), true, m_sameFileSystem);
+            if (!read)
+                return; // the window is full
+            frame.reads.push_back(std::move(read));
+            frame.askedOffset = nameEnd(frame.subfolders, frame.askedOffset);
         }
     }
-    m_prefetch.plan(m_plan, planned, sizesWanted());
 }
 
-void FolderWalk::useListing(std::size_t depth)
+void FolderWalk::discardAhead()
 {
-    if (m_listing.listError != 0)
-        skip(m_path, QStringLiteral("cannot list it: %1").arg(reasonText(m_listing.listError)));
+    m_queue->discard();
+    for (std::size_t depth = 0; depth <= m_depth && depth < m_frames.size(); ++depth) {
+        Frame &frame = m_frames[depth];
+        frame.reads.clear();
+        frame.readsFrom = frame.nextIndex;
+        frame.askedOffset = frame.nextOffset;
+    }
+}
+
+void FolderWalk::useListing()
+{
+    const FolderListing &listing = m_current->listing;
+    if (listing.listError != 0)
+        skip(m_path, QStringLiteral("cannot list it: %1").arg(reasonText(listing.listError)));
     // An entry whose type could not be read may be a file or a whole tree: named, not guessed at.
-    for (const UntypedEntry &entry : m_listing.untyped)
+    for (const UntypedEntry &entry : listing.untyped)
         skipEntry(entry.name.c_str(),
                   QStringLiteral("cannot tell whether it is a file or a folder: %1").arg(reasonText(entry.error)));
-    testFiles(directory(depth));
+    m_queue->noteProgress(listing.fileCount() + 1);
+    testFiles();
 }
 
-void FolderWalk::testFiles(int directory)
+void FolderWalk::testFiles()
 {
     m_tests.noteLocale();
-    listNames(m_listing.files, m_namePointers);
-    std::size_t work = 0; // since the last yield, in tests of a known size
-    for (std::size_t i = 0; i < m_namePointers.size(); ++i) {
-        // A size still to query costs about as much as a handful of tests.
-        work += m_listing.sizesRead ? 1 : entriesPerPace / sizesPerPace;
-        if (work >= entriesPerPace) {
+    const std::size_t count = m_current->listing.fileCount();
+    std::size_t work = 0; // since the last yield, in tests
+    for (std::size_t i = 0; i < count && !m_stopped; ++i) {
+        if (++work >= entriesPerPace) {
             work = 0;
             if (!keepGoing())
                 return;
         }
-        testFile(directory, m_namePointers[i], m_listing.sizesRead ? &m_listing.sizes[i] : nullptr);
+        testFile(i);
     }
 }
 
-void FolderWalk::testFile(int directory, const char *name, const FileSize *known)
+void FolderWalk::testFile(std::size_t file)
 {
     const SizeTest &test = m_tests.testFor(m_criteria.criterion());
     m_lastState = test.state;
     if (test.state == SizeTest::State::NoMatch)
         return;
+    FolderListing &listing = m_current->listing;
+    const char *name = listing.fileName(file);
     const QByteArray path = QByteArray::fromRawData(m_path.data(), static_cast<qsizetype>(m_path.size()));
     if (test.state == SizeTest::State::BadBound)
         throw Failure(QStringLiteral("Cannot test the size of \"%1\": the bound \"%2\" is not a number")
                           .arg(QFile::decodeName(joinPath(path, name)), test.badBound));
-    FileSize answer = known ? *known : queryFileSize(directory, name);
-    // A query that fails is asked once more before the file is named as
-    // missed; a file that vanished since the listing is no loss.
-    if (answer.error != 0 && answer.error != ENOENT)
-        answer = queryFileSize(directory, name);
+    // Read without sizes while nothing could match: the criterion changed meanwhile.
+    if (!listing.sizesRead && !m_queue->awaitSizes(m_current, *this))
+        return;
+    const FileSize &answer = listing.sizes[file];
     if (answer.error != 0) {
-        if (answer.error != ENOENT)
+        if (answer.error != ENOENT) // a file that vanished since the listing is no loss
             skipEntry(name, QStringLiteral("cannot read its size: %1").arg(reasonText(answer.error)));
         return;
     }
@@ -235,72 +284,59 @@ void FolderWalk::testFile(int directory, const char *name, const FileSize *known
 
 bool FolderWalk::reopen(std::size_t depth, QString &reason)
 {
-    if (directory(depth) >= 0)
+    if (m_frames[depth].folder)
         return true;
     std::size_t ancestor = depth;
-    while (directory(ancestor) < 0)
-        --ancestor;   // the top-level frame is always open
+    while (!m_frames[ancestor].folder)
+        --ancestor; // the top-level frame is always open
     for (std::size_t level = ancestor + 1; level <= depth; ++level) {
         const std::size_t parentLength = m_frames[level - 1].pathLength;
         const std::size_t start = parentLength + (m_path[parentLength - 1] == '/' ? 0 : 1);
-        const std::string name = m_path.substr(start, m_frames[level].pathLength - start);
-        if (!reopenFrame(level, name.c_str(), reason))
+        Frame &frame = m_frames[level];
+        FolderReadPtr read = m_queue->ask(m_frames[level - 1].folder,
+                                          m_path.substr(start, frame.pathLength - start), false, false,
+                                          m_sameFileSystem, false);
+        if (!m_queue->await(read, *this) || m_stopped)
             return false;
-    }
-    return true;
-}
-
-bool FolderWalk::reopenFrame(std::size_t depth, const char *name, QString &reason)
-{
-    UniqueFd descriptor(::openat(directory(depth - 1), name, FolderFlags));
-    if (!descriptor.valid()) {
-        reason = cannotOpen(errno);
-        return false;
-    }
-    Frame &frame = m_frames[depth];
-    struct stat status {};
-    if (::fstat(descriptor.get(), &status) != 0 || frame.device != status.st_dev || frame.inode != status.st_ino) {
+        if (read->openError != 0 || !read->folder) {
+            reason = cannotOpen(read->openError ? read->openError : EXDEV);
+            return false;
+        }
         // Reopened by name: it must still be the folder that was listed.
-        reason = QStringLiteral("cannot open it: a folder above it was moved or replaced during the search");
-        return false;
+        if (read->folder->device != frame.device || read->folder->inode != frame.inode) {
+            reason = QStringLiteral("cannot open it: a folder above it was moved or replaced during the search");
+            return false;
+        }
+        frame.folder = read->folder;
+        ++m_openCount;
+        if (level < m_lowestOpen)
+            m_lowestOpen = level;
+        limitDescriptors(level);
     }
-    frame.descriptor = std::move(descriptor);
-    ++m_openCount;
-    if (depth < m_lowestOpen)
-        m_lowestOpen = depth;
-    limitDescriptors(depth);
     return true;
 }
 
 void FolderWalk::closeFrame(std::size_t depth)
 {
     Frame &frame = m_frames[depth];
-    if (depth == 0 || !frame.descriptor.valid())
+    if (depth == 0 || !frame.folder)
         return;
-    m_prefetch.forgetParent(frame.serial, this);
-    frame.descriptor.reset();
+    frame.folder.reset();
     --m_openCount;
 }
 
 void FolderWalk::limitDescriptors(std::size_t keepFrom)
 {
-    // The shallowest frames are needed last, so they give up their descriptor first.
+    // The shallowest frames are needed last, so they give up their descriptor
+    // first; the reads asked below them would keep it open, so they go too.
+    bool gaveUp = false;
     while (m_openCount > maxOpenFrames && m_lowestOpen < keepFrom) {
-        rememberIdentity(m_lowestOpen);
         closeFrame(m_lowestOpen);
         ++m_lowestOpen;
+        gaveUp = true;
     }
-}
-
-void FolderWalk::rememberIdentity(std::size_t depth)
-{
-    // Taken only from a descriptor about to be given up, to check its reopening.
-    Frame &frame = m_frames[depth];
-    struct stat status {};
-    if (frame.descriptor.valid() && ::fstat(frame.descriptor.get(), &status) == 0) {
-        frame.device = status.st_dev;
-        frame.inode = status.st_ino;
-    }
+    if (gaveUp)
+        discardAhead();
 }
 
 void FolderWalk::showProgress()

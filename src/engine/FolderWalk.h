@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/FolderListing.h"
-#include "engine/FolderPrefetcher.h"
+#include "engine/ReadQueue.h"
 #include "engine/SearchFolder.h"
 #include "engine/SizeTest.h"
 
@@ -10,18 +10,19 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <memory>
 #include <vector>
 
 /// The engine's walk of one top-level folder, iterative and depth first.
 /// Each folder level is a frame on an explicit stack; only a bounded number of
 /// frames keep their descriptor open, the others are reopened from their
 /// nearest open ancestor when a sub-folder of theirs is entered, so that a tree
-/// of any depth runs out of neither stack nor descriptors. The next few
-/// sub-folders to enter are read ahead on helper threads; the walk takes
-/// their listings in its own order, and whatever it reports, tests or yields
-/// happens here, in the same order as without them. Inside a folder the walk
-/// yields every little while too, from its own reads, its waits for a helper
-/// and its file tests, and returns as soon as it sees the stop flag there.
+/// of any depth runs out of neither stack nor descriptors. Every read goes
+/// through a `ReadQueue`: the walk asks for the folders it will enter next,
+/// takes each listing in its own order, and whatever it reports, tests or
+/// yields happens here, in the same order however the reads were carried
+/// out. While it waits for a read it yields every little while, and returns
+/// as soon as it sees the stop flag.
 class FolderWalk final : private ReadPace
 {
 public:
@@ -38,41 +39,40 @@ public:
 
     /// Descriptors the frames below the top folder may hold at once; shallower ones are reopened on demand.
     static constexpr std::size_t maxOpenFrames = 48;
-    /// Descriptors a walk holds at once besides the top folder's: the frames,
-    /// the listing in hand and the read-ahead.
-    static constexpr std::size_t descriptorsAtMost = maxOpenFrames + 1 + FolderPrefetcher::descriptorsAtMost;
+    /// Descriptors a walk holds at once besides the top folder's: the frames and the queue's reads.
+    static constexpr std::size_t descriptorsAtMost = maxOpenFrames + 1 + ReadQueue::descriptorsAtMost;
 
 private:
     struct Frame
     {
-        UniqueFd descriptor;          ///< none for the top folder, whose descriptor is the caller's
-        std::uint64_t serial = 0;     ///< names this folder as a parent of read-ahead work
-        dev_t device = 0;
+        FolderPin folder;             ///< none once given up (a shallow frame of a deep walk)
+        dev_t device = 0;             ///< what it is, to tell it again when it is reopened
         ino_t inode = 0;
         std::size_t pathLength = 0;   ///< this folder's path is m_path's first pathLength bytes
-        std::string subfolders;       ///< names still to enter, each ended by a NUL
-        std::size_t nextSubfolder = 0;
+        std::string subfolders;       ///< names to enter, each ended by a NUL
+        std::size_t nextOffset = 0;   ///< where the next one to enter starts
+        std::size_t nextIndex = 0;
+        std::vector<FolderReadPtr> reads; ///< reads[k]: of sub-folder readsFrom + k, asked ahead
+        std::size_t readsFrom = 0;
+        std::size_t askedOffset = 0;  ///< where the first sub-folder not yet asked for starts
+
+        /// The read asked ahead for sub-folder `index` (just passed), if any.
+        FolderReadPtr takeRead(std::size_t index);
     };
 
-    /// The descriptor of the folder at `depth`, or -1 when it was given up.
-    int directory(std::size_t depth) const
-    {
-        return depth == 0 ? m_folder.descriptor() : m_frames[depth].descriptor.get();
-    }
     bool keepGoing() override;
     bool enterNextSubfolder();
-    void descend(const FolderKey &key, const std::string &name);
-    bool readSubfolder(const FolderKey &key, const std::string &name, QString &reason);
-    void pushFrame(std::size_t depth);
+    void descend(FolderReadPtr read, const std::string &name);
+    bool readSubfolder(FolderReadPtr &read, const std::string &name, QString &reason);
+    void pushFrame(std::size_t depth, FolderRead &read);
     void planAhead();
-    void useListing(std::size_t depth);
-    void testFiles(int directory);
-    void testFile(int directory, const char *name, const FileSize *known);
+    void discardAhead();
+    void useListing();
+    void testFiles();
+    void testFile(std::size_t file);
     bool reopen(std::size_t depth, QString &reason);
-    bool reopenFrame(std::size_t depth, const char *name, QString &reason);
     void closeFrame(std::size_t depth);
     void limitDescriptors(std::size_t keepFrom);
-    void rememberIdentity(std::size_t depth);
     /// Sizes are read with the listing only while the criterion in force can match anything.
     bool sizesWanted() const { return m_lastState != SizeTest::State::NoMatch; }
     void showProgress();
@@ -83,22 +83,21 @@ private:
 
     const OpenedFolder &m_folder;
     bool m_includeSubfolders;
+    bool m_sameFileSystem;
     CriterionSource &m_criteria;
     ResultSink &m_results;
     ProgressLine &m_progress;
     YieldAndStop &m_yieldAndStop;
 
+    std::unique_ptr<ReadQueue> m_queue;
     std::vector<Frame> m_frames;
     std::size_t m_depth = 0;
     std::size_t m_openCount = 0;
     std::size_t m_lowestOpen = 1;   ///< frames from 1 below this index are all closed
     std::string m_path;             ///< the path of the folder at m_depth
     bool m_othersRan = false;       ///< other code ran in a yield inside a folder: what was read ahead is stale
-    FolderListing m_listing;        ///< the current folder's, until its files are tested
-    FolderPrefetcher m_prefetch;
-    std::vector<PlannedFolder> m_plan;
+    FolderReadPtr m_current;        ///< the current folder's read, until its files are tested
     SizeTestCache m_tests;
     SizeTest::State m_lastState = SizeTest::State::Ready;
-    std::vector<const char *> m_namePointers;
     QList<SkippedEntry> m_skipped;
 };

@@ -3,14 +3,8 @@
 /// Opens the sub-folder `name` of the folder `parent` (no link followed) and
 /// tells whether reaching it crossed into another mount. Where the kernel can
 /// refuse to cross mounts while it opens, this costs nothing on an ordinary
-/// folder; elsewhere the two folders' devices are compared. -1 with errno set
-/// when it cannot be opened.
-int openSubfolder(int parent, const char *name, bool &crossedMount);
-
-/// Whether an opened folder belongs to one of the kernel's pseudo file
-/// systems (proc, sysfs, devtmpfs, cgroup, debugfs, ...): tens of thousands
-/// of entries that are no files of the user's and many folders no one may read.
-bool onKernelFileSystem(int descriptor);
-
-/// Whether two opened folders lie on different file systems.
-bool onOtherFileSystem(int descriptor, int parent);
+/// folder, and without `mayCross` a crossing is refused before any call
+/// reaches the other file system (-1, errno EXDEV): a thread that must not
+/// wait on a share leaves that open to another. Elsewhere the two folders'
+/// devices are compared after the open. -1 with errno set when it cannot be opened.
+int openSubfolder(int parent, const char *name, bool mayCross, bool &crossedMount);

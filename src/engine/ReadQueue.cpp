@@ -1,0 +1,469 @@
+#include "engine/ReadQueue.h"
+
+#include "engine/MountCrossing.h"
+#include "engine/ReadConcurrency.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <fcntl.h>
+#include <mutex>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A short spin saves a sleep and a wake-up when a worker ends a read at once
+// (from a warm cache a folder takes microseconds); a long one would take
+// processor time from the walk on a loaded machine.
+constexpr std::chrono::microseconds spinBeforeSleep{5};
+// A worker with nothing to do looks a little longer before it sleeps: the
+// walk asks for the next folder as soon as it takes one, and a wake-up costs
+// the walk more than the spin costs the worker.
+constexpr std::chrono::microseconds workerSpin{50};
+// The walk offers a yield this often while it waits for a worker.
+constexpr std::chrono::milliseconds pacedWait{2};
+// Workers give way to the walk's thread, the one that answers the user.
+constexpr int workerNiceness = 5;
+
+std::atomic<int> s_workersRunning{0};
+
+void giveWayToTheWalk()
+{
+    const auto self = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, self);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, self, std::min(nice + workerNiceness, 19));
+}
+
+int processors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return ::sched_getaffinity(0, sizeof set, &set) != 0 ? 2 : CPU_COUNT(&set);
+}
+
+std::size_t pieces(const FolderRead &read)
+{
+    return (read.order.size() + ReadQueue::piece - 1) / ReadQueue::piece;
+}
+
+/// One step of a read: its listing, or one piece of its sizes.
+struct Step
+{
+    FolderReadPtr read;
+    std::size_t piece = SIZE_MAX; ///< SIZE_MAX: the listing
+};
+
+/// Opens and lists a read's folder, and queries its sizes when they are few
+/// (more are left to pieces). False when it must be left to a worker: the
+/// walk's thread met another mount, which it may not call into.
+bool listRead(FolderRead &read, ReadPace *pace, bool onWalk)
+{
+    const PinnedFolder &parent = *read.parent;
+    bool crossed = false;
+    UniqueFd descriptor(read.name.empty()
+                            ? ::fcntl(parent.descriptor.get(), F_DUPFD_CLOEXEC, 0)
+                            : openSubfolder(parent.descriptor.get(), read.name.c_str(), !onWalk, crossed));
+    if (!descriptor.valid()) {
+        if (onWalk && crossed)
+            return false;
+        read.openError = errno;
+        return true;
+    }
+    auto folder = std::make_shared<PinnedFolder>();
+    struct stat status {};
+    if (::fstat(descriptor.get(), &status) == 0) {
+        folder->device = status.st_dev;
+        folder->inode = status.st_ino;
+    }
+    folder->mount = crossed ? mountOf(descriptor.get()) : parent.mount;
+    if (crossed
+        && (folder->mount.kind == MountInfo::Kind::Kernel
+            || (read.sameFileSystem && folder->mount.device != parent.mount.device))) {
+        read.notEntered = true;
+        return true;
+    }
+    folder->descriptor = std::move(descriptor);
+    const int directory = folder->descriptor.get();
+    read.folder = std::move(folder);
+    if (!read.listWanted)
+        return true;
+    const ReadLimits limits{&read.cancel, read.readAhead ? ReadQueue::listingBytesAtMost : SIZE_MAX, pace};
+    FolderListing &listing = read.listing;
+    bool complete = listFolder(directory, read.name.empty(), listing, limits);
+    if (complete && read.sizesWanted) {
+        listing.sizes.resize(listing.fileCount());
+        listing.sizesRead = true;
+        read.order = inodeOrder(listing);
+        if (read.order.size() <= ReadQueue::piece)
+            complete = querySizes(directory, listing, read.order.data(), read.order.size(), limits);
+    }
+    if (!complete) {
+        read.cutShort = true;
+        read.folder.reset();
+    }
+    return true;
+}
+
+bool sizePiece(FolderRead &read, std::size_t piece, ReadPace *pace)
+{
+    const std::size_t begin = piece * ReadQueue::piece;
+    const std::size_t count = std::min(ReadQueue::piece, read.order.size() - begin);
+    return querySizes(read.folder->descriptor.get(), read.listing, read.order.data() + begin, count,
+                      {&read.cancel, SIZE_MAX, pace});
+}
+
+} // namespace
+
+struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
+{
+    std::mutex mutex;
+    std::condition_variable work; ///< idle workers sleep here
+    std::condition_variable done; ///< the walk sleeps here
+    /// Reads to list, and those with pieces of sizes left, roughly in the walk's order.
+    std::deque<FolderReadPtr> queue;
+    std::vector<FolderReadPtr> running;
+    std::atomic<std::uint64_t> ended{0}; ///< steps ended; counted under the lock, spun on without it
+    std::atomic<std::uint64_t> queued{0}; ///< steps queued; likewise
+    int sleepers = 0;          ///< workers asleep on `work`
+    std::atomic<int> dbgWalk{0}, dbgWorker{0}, dbgEmpty{0}, dbgNotMay{0}, dbgWaits{0};
+    std::uint64_t generation = 1;
+    std::size_t asked = 0;     ///< reads ahead of this generation, not yet taken
+    std::size_t heldBytes = 0; ///< what those that are done hold
+    int limit = 1;             ///< readers at once on a trusted mount, the walk among them
+    int trustedRunning = 0;    ///< workers on trusted reads
+    int workers = 0;
+    bool walkWaits = false;
+    bool quit = false;
+
+    std::size_t room(const MountInfo &mount) const
+    {
+        const std::size_t window = !mount.trusted() ? windowAtMost
+                                   : limit > 1      ? std::min(windowAtMost, std::size_t(8 * limit))
+                                                    : 0; // a lone reader reads in the walk's order
+        return asked >= window || heldBytes >= heldBytesAtMost ? 0 : window - asked;
+    }
+
+    FolderReadPtr make(FolderPin parent, std::string name, bool sizesWanted, bool readAhead, bool sameFileSystem)
+    {
+        auto read = std::make_shared<FolderRead>();
+        read->parent = std::move(parent);
+        read->name = std::move(name);
+        read->sizesWanted = sizesWanted;
+        read->readAhead = readAhead;
+        read->sameFileSystem = sameFileSystem;
+        read->generation = generation;
+        asked += readAhead ? 1 : 0;
+        return read;
+    }
+
+    void ensureWorkers(int wanted)
+    {
+        while (workers < std::min(wanted, workersAtMost)) {
+            try {
+                std::thread([self = shared_from_this()] { self->workerLoop(); }).detach();
+            } catch (const std::system_error &) {
+                return; // the walk reads alone, or with the workers it has
+            }
+            ++workers;
+            s_workersRunning.fetch_add(1);
+        }
+    }
+
+    bool workerMay(const FolderRead &read) const
+    {
+        if (!read.trusted())
+            return true;
+        if (trustedRunning >= limit - 1)
+            return false;
+        return read.awaited || read.stage != FolderRead::Stage::Waiting || heldBytes < heldBytesAtMost;
+    }
+
+    /// There is more to do: a sleeping worker, if any, is woken.
+    void wake(bool all)
+    {
+        queued.fetch_add(1, std::memory_order_release);
+        if (sleepers > 0) {
+            if (all)
+                work.notify_all();
+            else
+                work.notify_one();
+        }
+    }
+
+    void drop(const FolderReadPtr &read)
+    {
+        if (const auto at = std::find(queue.begin(), queue.end(), read); at != queue.end())
+            queue.erase(at);
+    }
+
+    Step take(const FolderReadPtr &read)
+    {
+        Step step{read};
+        if (read->stage == FolderRead::Stage::Waiting)
+            read->stage = FolderRead::Stage::Listing;
+        else
+            step.piece = read->piecesTaken++;
+        if (read->stage == FolderRead::Stage::Listing || read->piecesTaken == pieces(*read))
+            drop(read);
+        running.push_back(read);
+        return step;
+    }
+
+    /// Carries out a step taken, unlocked meanwhile.
+    void run(const Step &step, std::unique_lock<std::mutex> &lock, ReadPace *pace, bool onWalk)
+    {
+        FolderRead &read = *step.read;
+        lock.unlock();
+        const bool went = step.piece == SIZE_MAX ? listRead(read, pace, onWalk) : sizePiece(read, step.piece, pace);
+        (onWalk ? dbgWalk : dbgWorker)++;
+        lock.lock();
+        running.erase(std::find(running.begin(), running.end(), step.read));
+        ended.fetch_add(1, std::memory_order_release);
+        if (step.piece != SIZE_MAX) {
+            read.cutShort = read.cutShort || !went;
+            if (++read.piecesDone == pieces(read))
+                finish(read);
+        } else if (!went) {
+            read.workerOnly = true; // a crossing into another mount: a worker opens it
+            read.stage = FolderRead::Stage::Waiting;
+            queue.push_front(step.read);
+            ensureWorkers(1);
+            wake(true);
+        } else {
+            listed(step.read);
+        }
+        if (walkWaits)
+            done.notify_one();
+    }
+
+    void listed(const FolderReadPtr &read)
+    {
+        const bool current = read->generation == generation && !read->cancel.load();
+        if (read->folder && read->listWanted && current)
+            askSubfolders(*read);
+        if (read->folder && read->order.size() > piece) {
+            read->stage = FolderRead::Stage::Sizing;
+            queue.push_front(read);
+            wake(true);
+            return;
+        }
+        finish(*read);
+    }
+
+    /// A folder just listed asks at once for its first sub-folders: the walk
+    /// enters them next, and a tree one folder wide is read ahead too.
+    void askSubfolders(FolderRead &read)
+    {
+        const std::string &names = read.listing.subfolders;
+        std::size_t left = room(read.folder->mount);
+        std::vector<FolderReadPtr> asked;
+        for (std::size_t at = 0; at < names.size() && left > 0; --left) {
+            std::string name(names.c_str() + at);
+            at += name.size() + 1;
+            asked.push_back(make(read.folder, std::move(name), read.sizesWanted, true, read.sameFileSystem));
+        }
+        read.subfolderReads = asked;
+        queue.insert(queue.begin(), asked.begin(), asked.end());
+        if (!asked.empty())
+            wake(true);
+    }
+
+    void finish(FolderRead &read)
+    {
+        read.stage = FolderRead::Stage::Done;
+        if (read.readAhead && read.generation == generation)
+            heldBytes += read.listing.bytes();
+    }
+
+    void workerLoop()
+    {
+        giveWayToTheWalk();
+        std::unique_lock lock(mutex);
+        while (!quit) {
+            if (queue.empty() || !workerMay(*queue.front())) {
+                (queue.empty() ? dbgEmpty : dbgNotMay)++;
+                const std::uint64_t seen = queued.load(std::memory_order_acquire);
+                lock.unlock();
+                for (const auto spun = Clock::now();
+                     queued.load(std::memory_order_acquire) == seen && Clock::now() - spun < workerSpin;) {
+                }
+                lock.lock();
+                if (queued.load(std::memory_order_acquire) == seen && !quit) {
+                    ++sleepers;
+                    work.wait(lock);
+                    --sleepers;
+                }
+                continue;
+            }
+            const FolderReadPtr read = queue.front();
+            const bool trusted = read->trusted();
+            trustedRunning += trusted ? 1 : 0;
+            run(take(read), lock, nullptr, false);
+            trustedRunning -= trusted ? 1 : 0;
+        }
+        --workers;
+        lock.unlock();
+        s_workersRunning.fetch_sub(1);
+    }
+};
+
+ReadQueue::ReadQueue(const MountInfo &start)
+    : m_shared(std::make_shared<Shared>())
+{
+    // A disk that says it spins starts with one reader; the rate decides from there.
+    m_concurrency = std::make_unique<ReadConcurrency>(start.rotational ? 1 : std::min(processors(), workersAtMost));
+    m_shared->limit = m_concurrency->limit();
+}
+
+ReadQueue::~ReadQueue()
+{
+    Shared &s = *m_shared;
+    const std::lock_guard lock(s.mutex);
+    if (getenv("DQ_DEBUG")) fprintf(stderr, "walk %d worker %d empty %d notmay %d waits %d asked %zu\n", s.dbgWalk.load(), s.dbgWorker.load(), s.dbgEmpty.load(), s.dbgNotMay.load(), s.dbgWaits.load(), s.asked);
+    s.quit = true;
+    ++s.generation;
+    s.queue.clear();
+    for (const FolderReadPtr &read : s.running)
+        read->cancel.store(true);
+    s.work.notify_all();
+}
+
+FolderReadPtr ReadQueue::ask(FolderPin parent, std::string name, bool sizesWanted, bool readAhead,
+                             bool sameFileSystem, bool listWanted)
+{
+    Shared &s = *m_shared;
+    const std::lock_guard lock(s.mutex);
+    if (readAhead && s.room(parent->mount) == 0)
+        return {};
+    const bool trusted = parent->mount.trusted();
+    FolderReadPtr read = s.make(std::move(parent), std::move(name), sizesWanted, readAhead, sameFileSystem);
+    read->listWanted = listWanted;
+    s.queue.push_back(read);
+    if (readAhead) {
+        s.ensureWorkers(trusted ? s.limit - 1 : workersAtMost);
+        s.wake(false);
+    }
+    return read;
+}
+
+std::size_t ReadQueue::room(const MountInfo &mount) const
+{
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->room(mount);
+}
+
+bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
+{
+    Shared &s = *m_shared;
+    std::unique_lock lock(s.mutex);
+    read->awaited = true;
+    auto paced = Clock::now();
+    while (read->stage != FolderRead::Stage::Done) {
+        const bool here = read->trusted() || s.workers == 0;
+        const bool stepLeft = read->stage == FolderRead::Stage::Waiting
+                              || (read->stage == FolderRead::Stage::Sizing && read->piecesTaken < pieces(*read));
+        if (here && stepLeft) {
+            s.run(s.take(read), lock, &pace, true);
+        } else if (!here && read->stage == FolderRead::Stage::Waiting) {
+            // Only a worker may read it: it goes first.
+            s.drop(read);
+            s.queue.push_front(read);
+            s.ensureWorkers(workersAtMost);
+            s.wake(true);
+        } else if (here && s.limit > 1 && !s.queue.empty() && s.queue.front()->trusted()) {
+            s.run(s.take(s.queue.front()), lock, &pace, true); // rather than sit idle
+        }
+        if (pace.stopped())
+            return false;
+        if (read->stage != FolderRead::Stage::Done) {
+            const std::uint64_t seen = s.ended.load(std::memory_order_acquire);
+            lock.unlock();
+            for (const auto spun = Clock::now();
+                 s.ended.load(std::memory_order_acquire) == seen && Clock::now() - spun < spinBeforeSleep;) {
+            }
+            lock.lock();
+            if (s.ended.load(std::memory_order_acquire) == seen && read->stage != FolderRead::Stage::Done) {
+                s.walkWaits = true;
+                s.dbgWaits++;
+                s.done.wait_for(lock, pacedWait);
+                s.walkWaits = false;
+            }
+        }
+        if (Clock::now() - paced >= pacedWait) {
+            paced = Clock::now();
+            lock.unlock();
+            const bool go = pace.keepGoing();
+            lock.lock();
+            if (!go)
+                return false;
+        }
+    }
+    if (read->readAhead && read->generation == s.generation) {
+        --s.asked;
+        s.heldBytes -= std::min(s.heldBytes, read->listing.bytes());
+    }
+    read->readAhead = false;
+    return true;
+}
+
+bool ReadQueue::awaitSizes(const FolderReadPtr &read, ReadPace &pace)
+{
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        FolderListing &listing = read->listing;
+        listing.sizes.assign(listing.fileCount(), FileSize{});
+        listing.sizesRead = true;
+        read->order = inodeOrder(listing);
+        read->piecesTaken = read->piecesDone = 0;
+        if (read->order.empty() || !read->folder)
+            return true;
+        read->stage = FolderRead::Stage::Sizing;
+        m_shared->queue.push_front(read);
+        m_shared->wake(true);
+    }
+    return await(read, pace) && !read->cutShort;
+}
+
+void ReadQueue::discard()
+{
+    Shared &s = *m_shared;
+    const std::lock_guard lock(s.mutex);
+    ++s.generation;
+    s.asked = 0;
+    s.heldBytes = 0;
+    s.queue.clear();
+    for (const FolderReadPtr &read : s.running)
+        if (read->readAhead)
+            read->cancel.store(true);
+}
+
+void ReadQueue::noteProgress(std::size_t entries)
+{
+    Shared &s = *m_shared;
+    const std::uint64_t ended = s.ended.load(std::memory_order_relaxed);
+    const std::uint64_t reads = ended - std::exchange(m_endedNoted, ended);
+    if (!m_concurrency->note(entries, reads))
+        return;
+    const std::lock_guard lock(s.mutex);
+    s.limit = m_concurrency->limit();
+    if (getenv("DQ_DEBUG")) fprintf(stderr, "limit %d at %ld\n", s.limit, (long)(Clock::now().time_since_epoch().count()/1000000 % 100000));
+    s.ensureWorkers(s.limit - 1);
+    s.wake(true);
+}
+
+int ReadQueue::workersRunning()
+{
+    return s_workersRunning.load();
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "base/UniqueFd.h"
+#include "engine/FolderListing.h"
+#include "engine/MountTable.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+/// An open folder, shared by the walk and every read asked below it: the
+/// descriptor closes when the last of them lets go.
+struct PinnedFolder
+{
+    UniqueFd descriptor;
+    MountInfo mount;   ///< whether a call into it returns: who may read it
+    dev_t device = 0;  ///< what it is, to tell it again when it is reopened by name
+    ino_t inode = 0;
+};
+using FolderPin = std::shared_ptr<const PinnedFolder>;
+
+/// One folder read asked of the queue: open `name` below `parent` (an empty
+/// name: `parent` itself, from its first entry), list it, and query its
+/// files' sizes. Its results are the asker's once it is done.
+struct FolderRead
+{
+    enum class Stage { Waiting, Listing, Sizing, Done };
+
+    // What is asked.
+    FolderPin parent;
+    std::string name;
+    bool listWanted = true;    ///< false: only opened (a folder above the walk, reopened)
+    bool sizesWanted = true;
+    bool readAhead = false;    ///< asked before the walk needs it: too large a listing is given up
+    bool sameFileSystem = false;
+
+    // What was read.
+    FolderPin folder;          ///< the folder opened
+    int openError = 0;
+    bool notEntered = false;   ///< a mount the walk does not enter: neither read nor held
+    bool cutShort = false;     ///< stopped, cancelled or too large: of no use
+    FolderListing listing;
+    /// Reads of its first sub-folders, asked as soon as it was listed.
+    std::vector<std::shared_ptr<FolderRead>> subfolderReads;
+
+    // The queue's, under its lock.
+    Stage stage = Stage::Waiting;
+    std::uint64_t generation = 0;
+    bool workerOnly = false;   ///< it crosses into another mount: not on the walk's thread
+    bool awaited = false;
+    std::vector<std::uint32_t> order; ///< files in inode order, queried in pieces
+    std::size_t piecesTaken = 0;
+    std::size_t piecesDone = 0;
+    std::atomic<bool> cancel{false};
+
+    /// Whether the walk's thread may carry it out: a call into its folder returns.
+    bool trusted() const { return !workerOnly && parent->mount.trusted(); }
+};
+using FolderReadPtr = std::shared_ptr<FolderRead>;
+
+class ReadConcurrency;
+
+/// The walk's reads, carried out by a pool of worker threads and by the walk
+/// itself. The walk asks (the folder it enters, the next ones ahead of it)
+/// and takes the results in its own order; a read that lists a folder asks at
+/// once for that folder's first sub-folders, and a large folder's sizes are
+/// queried in pieces that any reader may take. How many read at once is
+/// found by trying (`ReadConcurrency`); on a mount where a call may never
+/// return (a share, FUSE) only workers read, and the walk waits while it
+/// yields. Stop, or read-ahead that other code made stale, is a new
+/// generation: older reads are dropped, and closed as they end; nothing ever
+/// waits for a worker, which may be stuck on a share. Every member is called
+/// on the walk's thread.
+class ReadQueue final
+{
+public:
+    /// Reads asked ahead and not yet taken, at most; and what their listings may hold.
+    static constexpr std::size_t windowAtMost = 72;
+    static constexpr std::size_t heldBytesAtMost = 16 * 1024 * 1024;
+    /// A listing read ahead is given up past this (the walk reads that folder itself).
+    static constexpr std::size_t listingBytesAtMost = 2 * 1024 * 1024;
+    /// A folder's sizes are queried in pieces of this many files.
+    static constexpr std::size_t piece = 512;
+    static constexpr int workersAtMost = 8;
+    /// Descriptors the queue's reads hold at once, at most.
+    static constexpr std::size_t descriptorsAtMost = windowAtMost + workersAtMost + 2;
+
+    /// `start`: the mount the walk begins on, for the first guess of how many read at once.
+    explicit ReadQueue(const MountInfo &start);
+    ~ReadQueue();
+    ReadQueue(const ReadQueue &) = delete;
+    ReadQueue &operator=(const ReadQueue &) = delete;
+
+    /// Asks for a read. One `readAhead` is asked only while the window has room (else null).
+    FolderReadPtr ask(FolderPin parent, std::string name, bool sizesWanted, bool readAhead, bool sameFileSystem,
+                      bool listWanted = true);
+    /// Reads ahead that may still be asked below a folder on `mount`.
+    std::size_t room(const MountInfo &mount) const;
+    /// Waits until `read` is done, carrying it out here where that is safe,
+    /// and yielding through `pace` meanwhile. False when the pace said to
+    /// stop: the read is left to end alone. A read ahead is taken from the window.
+    bool await(const FolderReadPtr &read, ReadPace &pace);
+    /// Queries the sizes of a folder read without them, as await() waits.
+    bool awaitSizes(const FolderReadPtr &read, ReadPace &pace);
+    /// Other code ran: every read asked ahead is stale, dropped now or as it ends.
+    void discard();
+    /// The walk handled `entries` more (files and folders): the rate that decides how many read.
+    void noteProgress(std::size_t entries);
+
+    /// Workers of every queue still running: tests wait on this after a walk.
+    static int workersRunning();
+
+    struct Shared; ///< what the workers share with the walk; outlives the queue while a worker runs
+
+private:
+    std::shared_ptr<Shared> m_shared;
+    std::unique_ptr<ReadConcurrency> m_concurrency;
+    std::uint64_t m_endedNoted = 0;
+};
