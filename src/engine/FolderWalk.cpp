@@ -67,7 +67,11 @@ QList<SkippedEntry> FolderWalk::run()
     }
     top->mount = mountOf(top->descriptor.get());
     m_queue = std::make_unique<ReadQueue>(top->mount);
-    FolderReadPtr read = m_queue->ask(std::move(top), {}, sizesWanted(), false, m_sameFileSystem);
+    auto read = std::make_shared<FolderRead>();
+    read->parent = std::move(top);
+    read->sizesWanted = sizesWanted();
+    read->sameFileSystem = m_sameFileSystem;
+    m_queue->ask(read);
     if (!m_queue->await(read, *this) || m_stopped)
         return m_skipped;
     if (read->cutShort || read->openError != 0) {
@@ -81,6 +85,20 @@ QList<SkippedEntry> FolderWalk::run()
     while (enterNextSubfolder()) {
     }
     return m_skipped;
+}
+
+FolderReadPtr FolderWalk::readOf(std::size_t depth, std::uint32_t index, std::string name, bool ahead) const
+{
+    const Frame &frame = m_frames[depth];
+    auto read = std::make_shared<FolderRead>();
+    read->parent = frame.folder;
+    read->name = std::move(name);
+    read->place = frame.place;
+    read->place.push_back(index);
+    read->sizesWanted = sizesWanted();
+    read->readAhead = ahead;
+    read->sameFileSystem = m_sameFileSystem;
+    return read;
 }
 
 bool FolderWalk::keepGoing()
@@ -107,6 +125,7 @@ bool FolderWalk::enterNextSubfolder()
     // Copied: entering the sub-folder may grow the frame stack.
     const std::string name(frame.subfolders.c_str() + frame.nextOffset);
     frame.nextOffset += name.size() + 1;
+    const auto index = static_cast<std::uint32_t>(frame.nextIndex);
     FolderReadPtr read = frame.takeRead(frame.nextIndex++);
     if (m_yieldAndStop.yield() || std::exchange(m_othersRan, false)) {
         discardAhead(); // what was read ahead may have changed meanwhile
@@ -115,18 +134,18 @@ bool FolderWalk::enterNextSubfolder()
     if (m_yieldAndStop.stopRequested())
         return false;
     if (m_includeSubfolders)
-        descend(std::move(read), name);
+        descend(std::move(read), index, name);
     return true;
 }
 
-void FolderWalk::descend(FolderReadPtr read, const std::string &name)
+void FolderWalk::descend(FolderReadPtr read, std::uint32_t index, const std::string &name)
 {
     const std::size_t parent = m_depth;
     m_path.resize(m_frames[parent].pathLength);
     appendPathComponent(m_path, name);
     showProgress();
     QString reason;
-    if (!readSubfolder(read, name, reason)) {
+    if (!readSubfolder(read, index, name, reason)) {
         if (!reason.isEmpty())
             skip(m_path, reason);
         return;
@@ -140,14 +159,15 @@ void FolderWalk::descend(FolderReadPtr read, const std::string &name)
     useListing();
 }
 
-bool FolderWalk::readSubfolder(FolderReadPtr &read, const std::string &name, QString &reason)
+bool FolderWalk::readSubfolder(FolderReadPtr &read, std::uint32_t index, const std::string &name, QString &reason)
 {
     const std::size_t parent = m_depth;
     for (;;) {
         if (!read) {
             if (!reopen(parent, reason))
                 return false;
-            read = m_queue->ask(m_frames[parent].folder, name, sizesWanted(), false, m_sameFileSystem);
+            read = readOf(parent, index, name, false);
+            m_queue->ask(read);
         }
         const bool ahead = read->readAhead;
         if (!m_queue->await(read, *this) || m_stopped)
@@ -178,6 +198,7 @@ void FolderWalk::pushFrame(std::size_t depth, FolderRead &read)
         m_frames.resize(depth + 1);
     Frame &frame = m_frames[depth];
     frame.folder = read.folder;
+    frame.place = std::move(read.place);
     frame.device = read.folder->device;
     frame.inode = read.folder->inode;
     frame.pathLength = m_path.size();
@@ -208,10 +229,10 @@ void FolderWalk::planAhead()
         if (!frame.folder)
             return; // far off: its descriptor was given up
         while (frame.askedOffset < frame.subfolders.size()) {
-            const char *name = frame.subfolders.c_str() + frame.askedOffset;
-            FolderReadPtr read = m_queue->ask(frame.folder, name, sizesWanted(), true, m_sameFileSystem);
-            if (!read)
-                return; // the window is full
+            const auto index = static_cast<std::uint32_t>(frame.readsFrom + frame.reads.size());
+            FolderReadPtr read = readOf(depth, index, frame.subfolders.c_str() + frame.askedOffset, true);
+            if (!m_queue->ask(read))
+                return; // the window is full of nearer reads
             frame.reads.push_back(std::move(read));
             frame.askedOffset = nameEnd(frame.subfolders, frame.askedOffset);
         }
@@ -293,9 +314,10 @@ bool FolderWalk::reopen(std::size_t depth, QString &reason)
         const std::size_t parentLength = m_frames[level - 1].pathLength;
         const std::size_t start = parentLength + (m_path[parentLength - 1] == '/' ? 0 : 1);
         Frame &frame = m_frames[level];
-        FolderReadPtr read = m_queue->ask(m_frames[level - 1].folder,
-                                          m_path.substr(start, frame.pathLength - start), false, false,
-                                          m_sameFileSystem, false);
+        FolderReadPtr read = readOf(level - 1, 0, m_path.substr(start, frame.pathLength - start), false);
+        read->place.clear(); // the walk waits for it: it goes first
+        read->listWanted = false;
+        m_queue->ask(read);
         if (!m_queue->await(read, *this) || m_stopped)
             return false;
         if (read->openError != 0 || !read->folder) {

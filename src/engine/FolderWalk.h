@@ -46,6 +46,7 @@ private:
     struct Frame
     {
         FolderPin folder;             ///< none once given up (a shallow frame of a deep walk)
+        std::vector<std::uint32_t> place; ///< in the walk's order (see FolderRead::place)
         dev_t device = 0;             ///< what it is, to tell it again when it is reopened
         ino_t inode = 0;
         std::size_t pathLength = 0;   ///< this folder's path is m_path's first pathLength bytes
@@ -61,9 +62,11 @@ private:
     };
 
     bool keepGoing() override;
+    /// A read of sub-folder `index` (named `name`) of the frame at `depth`.
+    FolderReadPtr readOf(std::size_t depth, std::uint32_t index, std::string name, bool ahead) const;
     bool enterNextSubfolder();
-    void descend(FolderReadPtr read, const std::string &name);
-    bool readSubfolder(FolderReadPtr &read, const std::string &name, QString &reason);
+    void descend(FolderReadPtr read, std::uint32_t index, const std::string &name);
+    bool readSubfolder(FolderReadPtr &read, std::uint32_t index, const std::string &name, QString &reason);
     void pushFrame(std::size_t depth, FolderRead &read);
     void planAhead();
     void discardAhead();

@@ -131,41 +131,79 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     std::mutex mutex;
     std::condition_variable work; ///< idle workers sleep here
     std::condition_variable done; ///< the walk sleeps here
-    /// Reads to list, and those with pieces of sizes left, roughly in the walk's order.
+    /// Reads to list, and those with pieces of sizes left, in the walk's order.
     std::deque<FolderReadPtr> queue;
     std::vector<FolderReadPtr> running;
-    std::atomic<std::uint64_t> ended{0}; ///< steps ended; counted under the lock, spun on without it
+    std::atomic<std::uint64_t> ended{0};  ///< steps ended; counted under the lock, spun on without it
     std::atomic<std::uint64_t> queued{0}; ///< steps queued; likewise
-    int sleepers = 0;          ///< workers asleep on `work`
-    std::atomic<int> dbgWalk{0}, dbgWorker{0}, dbgEmpty{0}, dbgNotMay{0}, dbgWaits{0};
     std::uint64_t generation = 1;
-    std::size_t asked = 0;     ///< reads ahead of this generation, not yet taken
-    std::size_t heldBytes = 0; ///< what those that are done hold
-    int limit = 1;             ///< readers at once on a trusted mount, the walk among them
-    int trustedRunning = 0;    ///< workers on trusted reads
+    // Reads ahead of this generation: waiting or under way; done and not yet taken.
+    std::size_t inFlight = 0;
+    std::size_t held = 0;
+    std::size_t heldBytes = 0;
+    int limit = 1;          ///< readers at once on a trusted mount, the walk among them
+    int trustedRunning = 0; ///< workers on trusted reads
     int workers = 0;
+    int sleepers = 0;       ///< workers asleep on `work`
     bool walkWaits = false;
     bool quit = false;
+    std::atomic<int> dbgWalk{0}, dbgWorker{0}, dbgEmpty{0}, dbgNotMay{0}, dbgWaits{0};
 
-    std::size_t room(const MountInfo &mount) const
+    std::size_t window(const MountInfo &mount) const
     {
-        const std::size_t window = !mount.trusted() ? windowAtMost
-                                   : limit > 1      ? std::min(windowAtMost, std::size_t(8 * limit))
-                                                    : 0; // a lone reader reads in the walk's order
-        return asked >= window || heldBytes >= heldBytesAtMost ? 0 : window - asked;
+        if (!mount.trusted())
+            return windowAtMost;
+        // A lone reader reads in the walk's order: nothing to gain ahead.
+        return limit > 1 ? std::min(windowAtMost, std::size_t(8 * limit)) : 0;
     }
 
-    FolderReadPtr make(FolderPin parent, std::string name, bool sizesWanted, bool readAhead, bool sameFileSystem)
+    bool heldFull() const { return held >= heldAtMost || heldBytes >= heldBytesAtMost; }
+
+    /// There is more to do: a sleeping worker, if any, is woken.
+    void wake(bool all)
     {
-        auto read = std::make_shared<FolderRead>();
-        read->parent = std::move(parent);
-        read->name = std::move(name);
-        read->sizesWanted = sizesWanted;
-        read->readAhead = readAhead;
-        read->sameFileSystem = sameFileSystem;
+        queued.fetch_add(1, std::memory_order_release);
+        if (sleepers > 0) {
+            if (all)
+                work.notify_all();
+            else
+                work.notify_one();
+        }
+    }
+
+    void insert(const FolderReadPtr &read)
+    {
+        const auto at = std::upper_bound(queue.begin(), queue.end(), read,
+                                         [](const FolderReadPtr &a, const FolderReadPtr &b) { return a->place < b->place; });
+        queue.insert(at, read);
+    }
+
+    void drop(const FolderReadPtr &read)
+    {
+        if (const auto at = std::find(queue.begin(), queue.end(), read); at != queue.end())
+            queue.erase(at);
+    }
+
+    bool ask(const FolderReadPtr &read)
+    {
         read->generation = generation;
-        asked += readAhead ? 1 : 0;
-        return read;
+        if (read->readAhead) {
+            if (inFlight >= window(read->parent->mount)) {
+                // The farthest read waiting gives way to a nearer one.
+                const FolderReadPtr &last = queue.empty() ? read : queue.back();
+                if (last == read || !last->readAhead || last->stage != FolderRead::Stage::Waiting || last->awaited
+                    || !(read->place < last->place))
+                    return false;
+                last->stage = FolderRead::Stage::Dropped;
+                queue.pop_back();
+                --inFlight;
+            }
+            ++inFlight;
+            ensureWorkers(read->trusted() ? limit - 1 : workersAtMost);
+        }
+        insert(read);
+        wake(false);
+        return true;
     }
 
     void ensureWorkers(int wanted)
@@ -181,31 +219,14 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         }
     }
 
-    bool workerMay(const FolderRead &read) const
+    /// Whether a reader besides the one the walk awaits may start on `read`.
+    bool mayStart(const FolderRead &read, bool onWalk) const
     {
-        if (!read.trusted())
+        if (!onWalk && !read.trusted())
             return true;
-        if (trustedRunning >= limit - 1)
+        if (!read.trusted() || (!onWalk && trustedRunning >= limit - 1))
             return false;
-        return read.awaited || read.stage != FolderRead::Stage::Waiting || heldBytes < heldBytesAtMost;
-    }
-
-    /// There is more to do: a sleeping worker, if any, is woken.
-    void wake(bool all)
-    {
-        queued.fetch_add(1, std::memory_order_release);
-        if (sleepers > 0) {
-            if (all)
-                work.notify_all();
-            else
-                work.notify_one();
-        }
-    }
-
-    void drop(const FolderReadPtr &read)
-    {
-        if (const auto at = std::find(queue.begin(), queue.end(), read); at != queue.end())
-            queue.erase(at);
+        return read.awaited || read.stage != FolderRead::Stage::Waiting || !heldFull();
     }
 
     Step take(const FolderReadPtr &read)
@@ -238,7 +259,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         } else if (!went) {
             read.workerOnly = true; // a crossing into another mount: a worker opens it
             read.stage = FolderRead::Stage::Waiting;
-            queue.push_front(step.read);
+            insert(step.read);
             ensureWorkers(1);
             wake(true);
         } else {
@@ -255,36 +276,44 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
             askSubfolders(*read);
         if (read->folder && read->order.size() > piece) {
             read->stage = FolderRead::Stage::Sizing;
-            queue.push_front(read);
+            insert(read);
             wake(true);
             return;
         }
         finish(*read);
     }
 
-    /// A folder just listed asks at once for its first sub-folders: the walk
-    /// enters them next, and a tree one folder wide is read ahead too.
+    /// A folder just listed asks at once for its sub-folders, as far as the
+    /// window reaches: the walk enters them next, and a tree one folder wide
+    /// is read ahead too.
     void askSubfolders(FolderRead &read)
     {
         const std::string &names = read.listing.subfolders;
-        std::size_t left = room(read.folder->mount);
-        std::vector<FolderReadPtr> asked;
-        for (std::size_t at = 0; at < names.size() && left > 0; --left) {
-            std::string name(names.c_str() + at);
-            at += name.size() + 1;
-            asked.push_back(make(read.folder, std::move(name), read.sizesWanted, true, read.sameFileSystem));
+        std::uint32_t index = 0;
+        for (std::size_t at = 0; at < names.size(); ++index) {
+            auto sub = std::make_shared<FolderRead>();
+            sub->parent = read.folder;
+            sub->name.assign(names.c_str() + at);
+            sub->place = read.place;
+            sub->place.push_back(index);
+            sub->sizesWanted = read.sizesWanted;
+            sub->readAhead = true;
+            sub->sameFileSystem = read.sameFileSystem;
+            if (!ask(sub))
+                return;
+            at += sub->name.size() + 1;
+            read.subfolderReads.push_back(std::move(sub));
         }
-        read.subfolderReads = asked;
-        queue.insert(queue.begin(), asked.begin(), asked.end());
-        if (!asked.empty())
-            wake(true);
     }
 
     void finish(FolderRead &read)
     {
         read.stage = FolderRead::Stage::Done;
-        if (read.readAhead && read.generation == generation)
+        if (read.readAhead && read.generation == generation) {
+            --inFlight;
+            ++held;
             heldBytes += read.listing.bytes();
+        }
     }
 
     void workerLoop()
@@ -292,8 +321,8 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         giveWayToTheWalk();
         std::unique_lock lock(mutex);
         while (!quit) {
-            if (queue.empty() || !workerMay(*queue.front())) {
-                (queue.empty() ? dbgEmpty : dbgNotMay)++;
+            if (queue.empty() || !mayStart(*queue.front(), false)) {
+                if (((queue.empty() ? dbgEmpty : dbgNotMay)++ % 100) == 0 && getenv("DQ_DEBUG")) fprintf(stderr, "idle: inflight %zu held %zu running %zu queue %zu\n", inFlight, held, running.size(), queue.size());
                 const std::uint64_t seen = queued.load(std::memory_order_acquire);
                 lock.unlock();
                 for (const auto spun = Clock::now();
@@ -331,7 +360,7 @@ ReadQueue::~ReadQueue()
 {
     Shared &s = *m_shared;
     const std::lock_guard lock(s.mutex);
-    if (getenv("DQ_DEBUG")) fprintf(stderr, "walk %d worker %d empty %d notmay %d waits %d asked %zu\n", s.dbgWalk.load(), s.dbgWorker.load(), s.dbgEmpty.load(), s.dbgNotMay.load(), s.dbgWaits.load(), s.asked);
+    if (getenv("DQ_DEBUG")) fprintf(stderr, "walk %d worker %d empty %d notmay %d waits %d\n", s.dbgWalk.load(), s.dbgWorker.load(), s.dbgEmpty.load(), s.dbgNotMay.load(), s.dbgWaits.load());
     s.quit = true;
     ++s.generation;
     s.queue.clear();
@@ -340,34 +369,22 @@ ReadQueue::~ReadQueue()
     s.work.notify_all();
 }
 
-FolderReadPtr ReadQueue::ask(FolderPin parent, std::string name, bool sizesWanted, bool readAhead,
-                             bool sameFileSystem, bool listWanted)
-{
-    Shared &s = *m_shared;
-    const std::lock_guard lock(s.mutex);
-    if (readAhead && s.room(parent->mount) == 0)
-        return {};
-    const bool trusted = parent->mount.trusted();
-    FolderReadPtr read = s.make(std::move(parent), std::move(name), sizesWanted, readAhead, sameFileSystem);
-    read->listWanted = listWanted;
-    s.queue.push_back(read);
-    if (readAhead) {
-        s.ensureWorkers(trusted ? s.limit - 1 : workersAtMost);
-        s.wake(false);
-    }
-    return read;
-}
-
-std::size_t ReadQueue::room(const MountInfo &mount) const
+bool ReadQueue::ask(const FolderReadPtr &read)
 {
     const std::lock_guard lock(m_shared->mutex);
-    return m_shared->room(mount);
+    return m_shared->ask(read);
 }
 
 bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
 {
     Shared &s = *m_shared;
     std::unique_lock lock(s.mutex);
+    if (read->stage == FolderRead::Stage::Dropped) {
+        // It gave way to nearer reads: asked again, now for the walk.
+        read->stage = FolderRead::Stage::Waiting;
+        read->readAhead = false;
+        s.insert(read);
+    }
     read->awaited = true;
     auto paced = Clock::now();
     while (read->stage != FolderRead::Stage::Done) {
@@ -377,12 +394,9 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
         if (here && stepLeft) {
             s.run(s.take(read), lock, &pace, true);
         } else if (!here && read->stage == FolderRead::Stage::Waiting) {
-            // Only a worker may read it: it goes first.
-            s.drop(read);
-            s.queue.push_front(read);
-            s.ensureWorkers(workersAtMost);
+            s.ensureWorkers(workersAtMost); // only a worker may read it, and it is the nearest
             s.wake(true);
-        } else if (here && s.limit > 1 && !s.queue.empty() && s.queue.front()->trusted()) {
+        } else if (here && s.limit > 1 && !s.queue.empty() && s.mayStart(*s.queue.front(), true)) {
             s.run(s.take(s.queue.front()), lock, &pace, true); // rather than sit idle
         }
         if (pace.stopped())
@@ -411,8 +425,9 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
         }
     }
     if (read->readAhead && read->generation == s.generation) {
-        --s.asked;
+        --s.held;
         s.heldBytes -= std::min(s.heldBytes, read->listing.bytes());
+        s.wake(true); // room for one more done
     }
     read->readAhead = false;
     return true;
@@ -430,7 +445,7 @@ bool ReadQueue::awaitSizes(const FolderReadPtr &read, ReadPace &pace)
         if (read->order.empty() || !read->folder)
             return true;
         read->stage = FolderRead::Stage::Sizing;
-        m_shared->queue.push_front(read);
+        m_shared->insert(read);
         m_shared->wake(true);
     }
     return await(read, pace) && !read->cutShort;
@@ -441,8 +456,7 @@ void ReadQueue::discard()
     Shared &s = *m_shared;
     const std::lock_guard lock(s.mutex);
     ++s.generation;
-    s.asked = 0;
-    s.heldBytes = 0;
+    s.inFlight = s.held = s.heldBytes = 0;
     s.queue.clear();
     for (const FolderReadPtr &read : s.running)
         if (read->readAhead)

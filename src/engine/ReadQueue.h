@@ -28,11 +28,14 @@ using FolderPin = std::shared_ptr<const PinnedFolder>;
 /// files' sizes. Its results are the asker's once it is done.
 struct FolderRead
 {
-    enum class Stage { Waiting, Listing, Sizing, Done };
+    enum class Stage { Waiting, Listing, Sizing, Done, Dropped };
 
     // What is asked.
     FolderPin parent;
     std::string name;
+    /// Its place in the walk's order: the index of each folder on the way
+    /// down from the top; reads nearer the walk sort first.
+    std::vector<std::uint32_t> place;
     bool listWanted = true;    ///< false: only opened (a folder above the walk, reopened)
     bool sizesWanted = true;
     bool readAhead = false;    ///< asked before the walk needs it: too large a listing is given up
@@ -44,7 +47,8 @@ struct FolderRead
     bool notEntered = false;   ///< a mount the walk does not enter: neither read nor held
     bool cutShort = false;     ///< stopped, cancelled or too large: of no use
     FolderListing listing;
-    /// Reads of its first sub-folders, asked as soon as it was listed.
+    /// Reads of its first sub-folders, asked as soon as it was listed (some
+    /// may have been dropped since for nearer ones: asked again when awaited).
     std::vector<std::shared_ptr<FolderRead>> subfolderReads;
 
     // The queue's, under its lock.
@@ -78,8 +82,10 @@ class ReadConcurrency;
 class ReadQueue final
 {
 public:
-    /// Reads asked ahead and not yet taken, at most; and what their listings may hold.
-    static constexpr std::size_t windowAtMost = 72;
+    /// Reads ahead waiting or under way, at most; reads ahead done and not
+    /// yet taken, at most, and what their listings may hold.
+    static constexpr std::size_t windowAtMost = 64;
+    static constexpr std::size_t heldAtMost = 64;
     static constexpr std::size_t heldBytesAtMost = 16 * 1024 * 1024;
     /// A listing read ahead is given up past this (the walk reads that folder itself).
     static constexpr std::size_t listingBytesAtMost = 2 * 1024 * 1024;
@@ -87,7 +93,7 @@ public:
     static constexpr std::size_t piece = 512;
     static constexpr int workersAtMost = 8;
     /// Descriptors the queue's reads hold at once, at most.
-    static constexpr std::size_t descriptorsAtMost = windowAtMost + workersAtMost + 2;
+    static constexpr std::size_t descriptorsAtMost = heldAtMost + workersAtMost + 2;
 
     /// `start`: the mount the walk begins on, for the first guess of how many read at once.
     explicit ReadQueue(const MountInfo &start);
@@ -95,11 +101,9 @@ public:
     ReadQueue(const ReadQueue &) = delete;
     ReadQueue &operator=(const ReadQueue &) = delete;
 
-    /// Asks for a read. One `readAhead` is asked only while the window has room (else null).
-    FolderReadPtr ask(FolderPin parent, std::string name, bool sizesWanted, bool readAhead, bool sameFileSystem,
-                      bool listWanted = true);
-    /// Reads ahead that may still be asked below a folder on `mount`.
-    std::size_t room(const MountInfo &mount) const;
+    /// Asks for a read. One `readAhead` is asked only while the window has
+    /// room, or a read ahead farther in the walk's order gives way (else false).
+    bool ask(const FolderReadPtr &read);
     /// Waits until `read` is done, carrying it out here where that is safe,
     /// and yielding through `pace` meanwhile. False when the pace said to
     /// stop: the read is left to end alone. A read ahead is taken from the window.
