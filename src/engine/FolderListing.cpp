@@ -25,6 +25,12 @@ void addFile(FolderListing &listing, const char *name, std::size_t length, ino_t
     listing.files.append(name, length).push_back('\0');
 }
 
+void addSubfolder(FolderListing &listing, std::string_view name, ino_t inode)
+{
+    listing.subfolderInodes.push_back(inode);
+    listing.subfolders.append(name).push_back('\0');
+}
+
 /// Only where the file system leaves the type open does the listing cost a
 /// type query. One that fails is asked once more before the entry, which may
 /// be a file or a whole tree, is given up; one that went away is no loss.
@@ -42,7 +48,7 @@ void classifyUnknown(int directory, FolderListing &listing, const DirectoryEntry
     if (S_ISREG(status.st_mode))
         addFile(listing, name, entry.name.size(), status.st_ino);
     else if (S_ISDIR(status.st_mode))
-        listing.subfolders.append(entry.name).push_back('\0');
+        addSubfolder(listing, entry.name, status.st_ino);
 }
 
 } // namespace
@@ -80,7 +86,7 @@ bool listFolder(int directory, bool rewind, FolderListing &listing, const ReadLi
         if (entry.type == DT_REG) {
             addFile(listing, entry.name.data(), entry.name.size(), entry.inode);
         } else if (entry.type == DT_DIR) {
-            listing.subfolders.append(entry.name).push_back('\0');
+            addSubfolder(listing, entry.name, entry.inode);
         } else if (entry.type == DT_UNKNOWN) {
             classifyUnknown(directory, listing, entry);
             work += entriesPerPace / sizesPerPace; // a type query costs as much as a size query

@@ -38,6 +38,7 @@ struct FolderListing
     std::vector<std::size_t> fileAt;   ///< where each file's name starts in `files`
     std::vector<ino_t> fileInodes;     ///< each file's inode number, from the listing
     std::string subfolders;            ///< sub-folder names, each ended by a NUL
+    std::vector<ino_t> subfolderInodes; ///< each sub-folder's inode number, from the listing
     std::vector<UntypedEntry> untyped; ///< neither a file nor a sub-folder here: missed, to be reported
     std::vector<FileSize> sizes;       ///< one per file, once sizesRead
     bool sizesRead = false;

@@ -95,6 +95,7 @@ FolderReadPtr FolderWalk::readOf(std::size_t depth, std::uint32_t index, std::st
     read->name = std::move(name);
     read->place = frame.place;
     read->place.push_back(index);
+    read->inode = index < frame.subfolderInodes.size() ? frame.subfolderInodes[index] : 0;
     read->sizesWanted = sizesWanted();
     read->readAhead = ahead;
     read->sameFileSystem = m_sameFileSystem;
@@ -203,6 +204,7 @@ void FolderWalk::pushFrame(std::size_t depth, FolderRead &read)
     frame.inode = read.folder->inode;
     frame.pathLength = m_path.size();
     frame.subfolders.swap(read.listing.subfolders);
+    frame.subfolderInodes.swap(read.listing.subfolderInodes);
     frame.nextOffset = 0;
     frame.nextIndex = 0;
     frame.reads = std::move(read.subfolderReads);

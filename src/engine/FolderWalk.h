@@ -51,6 +51,7 @@ private:
         ino_t inode = 0;
         std::size_t pathLength = 0;   ///< this folder's path is m_path's first pathLength bytes
         std::string subfolders;       ///< names to enter, each ended by a NUL
+        std::vector<ino_t> subfolderInodes;
         std::size_t nextOffset = 0;   ///< where the next one to enter starts
         std::size_t nextIndex = 0;
         std::vector<FolderReadPtr> reads; ///< reads[k]: of sub-folder readsFrom + k, asked ahead

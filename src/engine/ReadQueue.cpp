@@ -142,6 +142,11 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     std::size_t held = 0;
     std::size_t heldBytes = 0;
     int limit = 1;          ///< readers at once on a trusted mount, the walk among them
+    /// The walk began on a disk that says it has one head: a lone reader is
+    /// a worker that reads what the walk will need in the order of the disk
+    /// (inode numbers, swept upward), not the walk in its own order.
+    bool oneHead = false;
+    ino_t lastInode = 0;
     int trustedRunning = 0; ///< workers on trusted reads
     int workers = 0;
     int sleepers = 0;       ///< workers asleep on `work`
@@ -153,8 +158,36 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     {
         if (!mount.trusted())
             return windowAtMost;
-        // A lone reader reads in the walk's order: nothing to gain ahead.
-        return limit > 1 ? std::min(windowAtMost, std::size_t(8 * limit)) : 0;
+        if (limit == 1)
+            return sweeping() ? windowAtMost : 0; // the walk alone reads in its own order: nothing ahead
+        return std::min(windowAtMost, std::size_t(8 * limit));
+    }
+
+    bool sweeping() const { return oneHead && limit == 1; }
+
+    /// Workers that may read from a trusted mount at once.
+    int trustedWorkers() const { return sweeping() ? 1 : limit - 1; }
+
+    /// The next read a worker may start on: the nearest in the walk's order,
+    /// or while sweeping, the next up the disk.
+    FolderReadPtr next()
+    {
+        if (!sweeping())
+            return !queue.empty() && mayStart(*queue.front(), false) ? queue.front() : FolderReadPtr{};
+        FolderReadPtr up;
+        FolderReadPtr lowest;
+        for (const FolderReadPtr &read : queue) {
+            if (!mayStart(*read, false))
+                continue;
+            if (read->inode >= lastInode && (!up || read->inode < up->inode))
+                up = read;
+            if (!lowest || read->inode < lowest->inode)
+                lowest = read;
+        }
+        FolderReadPtr chosen = up ? up : lowest;
+        if (chosen)
+            lastInode = chosen->inode;
+        return chosen;
     }
 
     bool heldFull() const { return held >= heldAtMost || heldBytes >= heldBytesAtMost; }
@@ -199,7 +232,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
                 --inFlight;
             }
             ++inFlight;
-            ensureWorkers(read->trusted() ? limit - 1 : workersAtMost);
+            ensureWorkers(read->trusted() ? trustedWorkers() : workersAtMost);
         }
         insert(read);
         wake(false);
@@ -224,7 +257,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     {
         if (!onWalk && !read.trusted())
             return true;
-        if (!read.trusted() || (!onWalk && trustedRunning >= limit - 1))
+        if (!read.trusted() || (!onWalk && trustedRunning >= trustedWorkers()))
             return false;
         return read.awaited || read.stage != FolderRead::Stage::Waiting || !heldFull();
     }
@@ -296,6 +329,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
             sub->name.assign(names.c_str() + at);
             sub->place = read.place;
             sub->place.push_back(index);
+            sub->inode = read.listing.subfolderInodes[index];
             sub->sizesWanted = read.sizesWanted;
             sub->readAhead = true;
             sub->sameFileSystem = read.sameFileSystem;
@@ -321,7 +355,8 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         giveWayToTheWalk();
         std::unique_lock lock(mutex);
         while (!quit) {
-            if (queue.empty() || !mayStart(*queue.front(), false)) {
+            const FolderReadPtr read = next();
+            if (!read) {
                 if (((queue.empty() ? dbgEmpty : dbgNotMay)++ % 100) == 0 && getenv("DQ_DEBUG")) fprintf(stderr, "idle: inflight %zu held %zu running %zu queue %zu\n", inFlight, held, running.size(), queue.size());
                 const std::uint64_t seen = queued.load(std::memory_order_acquire);
                 lock.unlock();
@@ -336,7 +371,6 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
                 }
                 continue;
             }
-            const FolderReadPtr read = queue.front();
             const bool trusted = read->trusted();
             trustedRunning += trusted ? 1 : 0;
             run(take(read), lock, nullptr, false);
@@ -354,6 +388,7 @@ ReadQueue::ReadQueue(const MountInfo &start)
     // A disk that says it spins starts with one reader; the rate decides from there.
     m_concurrency = std::make_unique<ReadConcurrency>(start.rotational ? 1 : std::min(processors(), workersAtMost));
     m_shared->limit = m_concurrency->limit();
+    m_shared->oneHead = start.rotational;
 }
 
 ReadQueue::~ReadQueue()
@@ -388,13 +423,13 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
     read->awaited = true;
     auto paced = Clock::now();
     while (read->stage != FolderRead::Stage::Done) {
-        const bool here = read->trusted() || s.workers == 0;
+        const bool here = (read->trusted() && !s.sweeping()) || s.workers == 0;
         const bool stepLeft = read->stage == FolderRead::Stage::Waiting
                               || (read->stage == FolderRead::Stage::Sizing && read->piecesTaken < pieces(*read));
         if (here && stepLeft) {
             s.run(s.take(read), lock, &pace, true);
         } else if (!here && read->stage == FolderRead::Stage::Waiting) {
-            s.ensureWorkers(workersAtMost); // only a worker may read it, and it is the nearest
+            s.ensureWorkers(read->trusted() ? s.trustedWorkers() : workersAtMost); // only a worker may read it
             s.wake(true);
         } else if (here && s.limit > 1 && !s.queue.empty() && s.mayStart(*s.queue.front(), true)) {
             s.run(s.take(s.queue.front()), lock, &pace, true); // rather than sit idle
@@ -473,7 +508,7 @@ void ReadQueue::noteProgress(std::size_t entries)
     const std::lock_guard lock(s.mutex);
     s.limit = m_concurrency->limit();
     if (getenv("DQ_DEBUG")) fprintf(stderr, "limit %d at %ld\n", s.limit, (long)(Clock::now().time_since_epoch().count()/1000000 % 100000));
-    s.ensureWorkers(s.limit - 1);
+    s.ensureWorkers(s.trustedWorkers());
     s.wake(true);
 }
 

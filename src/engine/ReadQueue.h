@@ -36,6 +36,7 @@ struct FolderRead
     /// Its place in the walk's order: the index of each folder on the way
     /// down from the top; reads nearer the walk sort first.
     std::vector<std::uint32_t> place;
+    ino_t inode = 0;           ///< as its parent's listing gives it: roughly where it lies on the disk
     bool listWanted = true;    ///< false: only opened (a folder above the walk, reopened)
     bool sizesWanted = true;
     bool readAhead = false;    ///< asked before the walk needs it: too large a listing is given up
@@ -84,8 +85,8 @@ class ReadQueue final
 public:
     /// Reads ahead waiting or under way, at most; reads ahead done and not
     /// yet taken, at most, and what their listings may hold.
-    static constexpr std::size_t windowAtMost = 64;
-    static constexpr std::size_t heldAtMost = 64;
+    static constexpr std::size_t windowAtMost = 256;
+    static constexpr std::size_t heldAtMost = 256;
     static constexpr std::size_t heldBytesAtMost = 16 * 1024 * 1024;
     /// A listing read ahead is given up past this (the walk reads that folder itself).
     static constexpr std::size_t listingBytesAtMost = 2 * 1024 * 1024;
