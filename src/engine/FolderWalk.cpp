@@ -200,8 +200,8 @@ void FolderWalk::pushFrame(std::size_t depth, FolderRead &read)
     Frame &frame = m_frames[depth];
     frame.folder = read.folder;
     frame.place = std::move(read.place);
-    frame.device = read.folder->device;
-    frame.inode = read.folder->inode;
+    frame.device = read.folderDevice;
+    frame.inode = read.folderInode;
     frame.pathLength = m_path.size();
     frame.subfolders.swap(read.listing.subfolders);
     frame.subfolderInodes.swap(read.listing.subfolderInodes);
@@ -212,8 +212,8 @@ void FolderWalk::pushFrame(std::size_t depth, FolderRead &read)
     frame.askedOffset = 0;
     for (std::size_t k = 0; k < frame.reads.size(); ++k)
         frame.askedOffset = nameEnd(frame.subfolders, frame.askedOffset);
-    if (depth == 0)
-        return;
+    if (depth == 0 || !frame.folder)
+        return; // a folder with nothing below it gave its descriptor back as it was read
     ++m_openCount;
     if (depth < m_lowestOpen)
         m_lowestOpen = depth;
@@ -228,6 +228,8 @@ void FolderWalk::planAhead()
         return;
     for (std::size_t depth = m_depth + 1; depth-- > 0;) {
         Frame &frame = m_frames[depth];
+        if (frame.askedOffset >= frame.subfolders.size())
+            continue;
         if (!frame.folder)
             return; // far off: its descriptor was given up
         while (frame.askedOffset < frame.subfolders.size()) {
@@ -244,7 +246,7 @@ void FolderWalk::planAhead()
 void FolderWalk::discardAhead()
 {
     m_queue->discard();
-    for (std::size_t depth = 0; depth <= m_depth && depth < m_frames.size(); ++depth) {
+    for (std::size_t depth = 0; depth < m_frames.size(); ++depth) { // also a frame being pushed
         Frame &frame = m_frames[depth];
         frame.reads.clear();
         frame.readsFrom = frame.nextIndex;

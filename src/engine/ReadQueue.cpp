@@ -84,8 +84,8 @@ bool listRead(FolderRead &read, ReadPace *pace, bool onWalk)
     auto folder = std::make_shared<PinnedFolder>();
     struct stat status {};
     if (::fstat(descriptor.get(), &status) == 0) {
-        folder->device = status.st_dev;
-        folder->inode = status.st_ino;
+        folder->device = read.folderDevice = status.st_dev;
+        folder->inode = read.folderInode = status.st_ino;
     }
     folder->mount = crossed ? mountOf(descriptor.get()) : parent.mount;
     if (crossed
@@ -139,7 +139,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     std::uint64_t generation = 1;
     // Reads ahead of this generation: waiting or under way; done and not yet taken.
     std::size_t inFlight = 0;
-    std::size_t held = 0;
+    std::size_t heldDescriptors = 0;
     std::size_t heldBytes = 0;
     int limit = 1;          ///< readers at once on a trusted mount, the walk among them
     /// The walk began on a disk that says it has one head: a lone reader is
@@ -190,7 +190,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         return chosen;
     }
 
-    bool heldFull() const { return held >= heldAtMost || heldBytes >= heldBytesAtMost; }
+    bool heldFull() const { return heldDescriptors >= heldDescriptorsAtMost || heldBytes >= heldBytesAtMost; }
 
     /// There is more to do: a sleeping worker, if any, is woken.
     void wake(bool all)
@@ -345,8 +345,12 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         read.stage = FolderRead::Stage::Done;
         if (read.readAhead && read.generation == generation) {
             --inFlight;
-            ++held;
-            heldBytes += read.listing.bytes();
+            heldBytes += read.listing.bytes() + sizeof(FolderRead);
+            // A folder with no sub-folders and its sizes read needs its descriptor no more.
+            if (read.listing.subfolders.empty() && read.listing.sizesRead)
+                read.folder.reset();
+            read.holdsDescriptor = read.folder != nullptr;
+            heldDescriptors += read.holdsDescriptor ? 1 : 0;
         }
     }
 
@@ -357,7 +361,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         while (!quit) {
             const FolderReadPtr read = next();
             if (!read) {
-                if (((queue.empty() ? dbgEmpty : dbgNotMay)++ % 100) == 0 && getenv("DQ_DEBUG")) fprintf(stderr, "idle: inflight %zu held %zu running %zu queue %zu\n", inFlight, held, running.size(), queue.size());
+                if (((queue.empty() ? dbgEmpty : dbgNotMay)++ % 100) == 0 && getenv("DQ_DEBUG")) fprintf(stderr, "idle: inflight %zu held %zu running %zu queue %zu\n", inFlight, heldDescriptors, running.size(), queue.size());
                 const std::uint64_t seen = queued.load(std::memory_order_acquire);
                 lock.unlock();
                 for (const auto spun = Clock::now();
@@ -414,8 +418,10 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
 {
     Shared &s = *m_shared;
     std::unique_lock lock(s.mutex);
-    if (read->stage == FolderRead::Stage::Dropped) {
-        // It gave way to nearer reads: asked again, now for the walk.
+    const bool stale = read->generation != s.generation && read->stage == FolderRead::Stage::Waiting;
+    if (read->stage == FolderRead::Stage::Dropped || stale) {
+        // It gave way to nearer reads, or was dropped as stale: asked again, now for the walk.
+        read->generation = s.generation;
         read->stage = FolderRead::Stage::Waiting;
         read->readAhead = false;
         s.insert(read);
@@ -460,8 +466,8 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
         }
     }
     if (read->readAhead && read->generation == s.generation) {
-        --s.held;
-        s.heldBytes -= std::min(s.heldBytes, read->listing.bytes());
+        s.heldDescriptors -= read->holdsDescriptor ? 1 : 0;
+        s.heldBytes -= std::min(s.heldBytes, read->listing.bytes() + sizeof(FolderRead));
         s.wake(true); // room for one more done
     }
     read->readAhead = false;
@@ -491,7 +497,7 @@ void ReadQueue::discard()
     Shared &s = *m_shared;
     const std::lock_guard lock(s.mutex);
     ++s.generation;
-    s.inFlight = s.held = s.heldBytes = 0;
+    s.inFlight = s.heldDescriptors = s.heldBytes = 0;
     s.queue.clear();
     for (const FolderReadPtr &read : s.running)
         if (read->readAhead)

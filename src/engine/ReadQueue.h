@@ -43,7 +43,9 @@ struct FolderRead
     bool sameFileSystem = false;
 
     // What was read.
-    FolderPin folder;          ///< the folder opened
+    FolderPin folder;          ///< the folder opened; given back once a folder read ahead needs it no more
+    dev_t folderDevice = 0;    ///< what was opened, to tell it again when it is reopened by name
+    ino_t folderInode = 0;
     int openError = 0;
     bool notEntered = false;   ///< a mount the walk does not enter: neither read nor held
     bool cutShort = false;     ///< stopped, cancelled or too large: of no use
@@ -60,6 +62,7 @@ struct FolderRead
     std::vector<std::uint32_t> order; ///< files in inode order, queried in pieces
     std::size_t piecesTaken = 0;
     std::size_t piecesDone = 0;
+    bool holdsDescriptor = false; ///< counted among the descriptors held ahead
     std::atomic<bool> cancel{false};
 
     /// Whether the walk's thread may carry it out: a call into its folder returns.
@@ -83,10 +86,13 @@ class ReadConcurrency;
 class ReadQueue final
 {
 public:
-    /// Reads ahead waiting or under way, at most; reads ahead done and not
-    /// yet taken, at most, and what their listings may hold.
-    static constexpr std::size_t windowAtMost = 256;
-    static constexpr std::size_t heldAtMost = 256;
+    /// Reads ahead waiting or under way, at most: on a disk with one head,
+    /// the more a lone reader may choose from, the shorter its way across
+    /// the disk. Reads ahead done and not yet taken hold at most this many
+    /// descriptors (a folder with no sub-folders gives its own back at
+    /// once), and their listings this much.
+    static constexpr std::size_t windowAtMost = 512;
+    static constexpr std::size_t heldDescriptorsAtMost = 256;
     static constexpr std::size_t heldBytesAtMost = 16 * 1024 * 1024;
     /// A listing read ahead is given up past this (the walk reads that folder itself).
     static constexpr std::size_t listingBytesAtMost = 2 * 1024 * 1024;
@@ -94,7 +100,7 @@ public:
     static constexpr std::size_t piece = 512;
     static constexpr int workersAtMost = 8;
     /// Descriptors the queue's reads hold at once, at most.
-    static constexpr std::size_t descriptorsAtMost = heldAtMost + workersAtMost + 2;
+    static constexpr std::size_t descriptorsAtMost = heldDescriptorsAtMost + workersAtMost + 2;
 
     /// `start`: the mount the walk begins on, for the first guess of how many read at once.
     explicit ReadQueue(const MountInfo &start);
