@@ -12,7 +12,7 @@ constexpr std::size_t readsPerWindow = 32;
 // lower it by this share and still go.
 constexpr double gainToAdd = 1.10;
 constexpr double lossToRemove = 0.95;
-constexpr int longestBackOff = 16;
+constexpr int longestBackOff = 32;
 } // namespace
 
 ReadConcurrency::ReadConcurrency(int start)
@@ -76,4 +76,18 @@ bool ReadConcurrency::endWindow(double rate)
     m_previous = m_limit;
     m_limit = direction > 0 ? std::min(most, m_limit * 2) : m_limit - 1;
     return true;
+}
+
+bool ReadConcurrency::settle(int limit)
+{
+    limit = std::clamp(limit, 1, most);
+    if (m_fixed || s_fixed.load(std::memory_order_relaxed) > 0 || (m_limit == limit && m_trial == 0))
+        return false;
+    const bool changed = m_limit != limit;
+    m_limit = m_previous = limit;
+    m_trial = 0;
+    m_windowsToWait = 1;
+    m_entries = m_reads = 0;
+    m_windowStart = {};
+    return changed;
 }

@@ -20,6 +20,11 @@ public:
     int limit() const { return m_limit; }
     /// The walk handled `entries` more, and `reads` more reads ended; true when the limit changed.
     bool note(std::size_t entries, std::size_t reads, Clock::time_point now = Clock::now());
+    /// Sets the limit without a trial: where reads do not wait for a disk
+    /// they are processor time, one reader per processor is best, and the
+    /// rate of a walk through folders large and small is too uneven to
+    /// tell better. True when the limit changed.
+    bool settle(int limit);
     /// Fixes the limit whatever is measured (tests, benchmarks); 0 measures again.
     static void fix(int limit) { s_fixed.store(limit); }
     static int fixed() { return s_fixed.load(); }

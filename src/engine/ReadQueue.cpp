@@ -53,6 +53,20 @@ int processors()
     return ::sched_getaffinity(0, sizeof set, &set) != 0 ? 2 : CPU_COUNT(&set);
 }
 
+/// Takes the lock, trying a little before sleeping on it: it is held for
+/// microseconds, and a sleep and a wake-up cost more than that.
+std::unique_lock<std::mutex> locked(std::mutex &mutex)
+{
+    std::unique_lock lock(mutex, std::defer_lock);
+    for (int tries = 0; tries < 200; ++tries) {
+        if (lock.try_lock())
+            return lock;
+        __builtin_ia32_pause();
+    }
+    lock.lock();
+    return lock;
+}
+
 std::size_t pieces(const FolderRead &read)
 {
     return (read.order.size() + ReadQueue::piece - 1) / ReadQueue::piece;
@@ -137,8 +151,8 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     std::atomic<std::uint64_t> ended{0};  ///< steps ended; counted under the lock, spun on without it
     std::atomic<std::uint64_t> queued{0}; ///< steps queued; likewise
     std::uint64_t generation = 1;
-    // Reads ahead of this generation: waiting or under way; done and not yet taken.
-    std::size_t inFlight = 0;
+    // Reads ahead of this generation started and not yet taken; what those done hold.
+    std::size_t started = 0;
     std::size_t heldDescriptors = 0;
     std::size_t heldBytes = 0;
     int limit = 1;          ///< readers at once on a trusted mount, the walk among them
@@ -147,6 +161,9 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     /// (inode numbers, swept upward), not the walk in its own order.
     bool oneHead = false;
     ino_t lastInode = 0;
+    /// How long a folder's listing takes, in nanoseconds, averaged over the
+    /// last few; written under the lock, read without it.
+    std::atomic<std::int64_t> listingTime{0};
     int trustedRunning = 0; ///< workers on trusted reads
     int workers = 0;
     int sleepers = 0;       ///< workers asleep on `work`
@@ -163,7 +180,10 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         return std::min(windowAtMost, std::size_t(8 * limit));
     }
 
-    bool sweeping() const { return oneHead && limit == 1; }
+    bool sweeping() const { return oneHead && limit == 1 && readsWait(); }
+
+    /// Whether reads wait for a disk: from a cache a folder takes microseconds.
+    bool readsWait() const { return listingTime.load(std::memory_order_relaxed) > 500'000; }
 
     /// Workers that may read from a trusted mount at once.
     int trustedWorkers() const { return sweeping() ? 1 : limit - 1; }
@@ -221,21 +241,22 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     {
         read->generation = generation;
         if (read->readAhead) {
-            if (inFlight >= window(read->parent->mount)) {
+            if (window(read->parent->mount) == 0)
+                return false; // nobody reads ahead
+            if (queue.size() >= waitingAtMost) {
                 // The farthest read waiting gives way to a nearer one.
-                const FolderReadPtr &last = queue.empty() ? read : queue.back();
-                if (last == read || !last->readAhead || last->stage != FolderRead::Stage::Waiting || last->awaited
+                const FolderReadPtr &last = queue.back();
+                if (!last->readAhead || last->stage != FolderRead::Stage::Waiting || last->awaited
                     || !(read->place < last->place))
                     return false;
                 last->stage = FolderRead::Stage::Dropped;
                 queue.pop_back();
-                --inFlight;
             }
-            ++inFlight;
             ensureWorkers(read->trusted() ? trustedWorkers() : workersAtMost);
         }
         insert(read);
-        wake(false);
+        if (read->readAhead || !read->trusted())
+            wake(false); // the walk carries out its own reads where it may
         return true;
     }
 
@@ -259,14 +280,17 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
             return true;
         if (!read.trusted() || (!onWalk && trustedRunning >= trustedWorkers()))
             return false;
-        return read.awaited || read.stage != FolderRead::Stage::Waiting || !heldFull();
+        return read.awaited || read.stage != FolderRead::Stage::Waiting
+               || (started < window(read.parent->mount) && !heldFull());
     }
 
     Step take(const FolderReadPtr &read)
     {
         Step step{read};
-        if (read->stage == FolderRead::Stage::Waiting)
+        if (read->stage == FolderRead::Stage::Waiting) {
             read->stage = FolderRead::Stage::Listing;
+            started += read->readAhead && read->generation == generation ? 1 : 0;
+        }
         else
             step.piece = read->piecesTaken++;
         if (read->stage == FolderRead::Stage::Listing || read->piecesTaken == pieces(*read))
@@ -280,9 +304,16 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     {
         FolderRead &read = *step.read;
         lock.unlock();
+        const auto began = Clock::now();
         const bool went = step.piece == SIZE_MAX ? listRead(read, pace, onWalk) : sizePiece(read, step.piece, pace);
+        const auto took = Clock::now() - began;
         (onWalk ? dbgWalk : dbgWorker)++;
-        lock.lock();
+        lock = locked(mutex);
+        if (step.piece == SIZE_MAX) {
+            const std::int64_t average = listingTime.load(std::memory_order_relaxed);
+            const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(took).count();
+            listingTime.store(average + (now - average) / 8, std::memory_order_relaxed);
+        }
         running.erase(std::find(running.begin(), running.end(), step.read));
         ended.fetch_add(1, std::memory_order_release);
         if (step.piece != SIZE_MAX) {
@@ -344,7 +375,6 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     {
         read.stage = FolderRead::Stage::Done;
         if (read.readAhead && read.generation == generation) {
-            --inFlight;
             heldBytes += read.listing.bytes() + sizeof(FolderRead);
             // A folder with no sub-folders and its sizes read needs its descriptor no more.
             if (read.listing.subfolders.empty() && read.listing.sizesRead)
@@ -357,17 +387,20 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     void workerLoop()
     {
         giveWayToTheWalk();
-        std::unique_lock lock(mutex);
+        std::unique_lock lock = locked(mutex);
         while (!quit) {
             const FolderReadPtr read = next();
             if (!read) {
-                if (((queue.empty() ? dbgEmpty : dbgNotMay)++ % 100) == 0 && getenv("DQ_DEBUG")) fprintf(stderr, "idle: inflight %zu held %zu running %zu queue %zu\n", inFlight, heldDescriptors, running.size(), queue.size());
+                if (((queue.empty() ? dbgEmpty : dbgNotMay)++ % 100) == 0 && getenv("DQ_DEBUG")) fprintf(stderr, "idle: inflight %zu held %zu running %zu queue %zu\n", started, heldDescriptors, running.size(), queue.size());
+                // Spin only for work to come, not while the limits hold the worker back.
                 const std::uint64_t seen = queued.load(std::memory_order_acquire);
-                lock.unlock();
-                for (const auto spun = Clock::now();
-                     queued.load(std::memory_order_acquire) == seen && Clock::now() - spun < workerSpin;) {
+                if (queue.empty()) {
+                    lock.unlock();
+                    for (const auto spun = Clock::now();
+                         queued.load(std::memory_order_acquire) == seen && Clock::now() - spun < workerSpin;) {
+                    }
+                    lock = locked(mutex);
                 }
-                lock.lock();
                 if (queued.load(std::memory_order_acquire) == seen && !quit) {
                     ++sleepers;
                     work.wait(lock);
@@ -389,8 +422,10 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
 ReadQueue::ReadQueue(const MountInfo &start)
     : m_shared(std::make_shared<Shared>())
 {
-    // A disk that says it spins starts with one reader; the rate decides from there.
-    m_concurrency = std::make_unique<ReadConcurrency>(start.rotational ? 1 : std::min(processors(), workersAtMost));
+    // Two readers to begin with, where there are two processors: the rate
+    // decides from there, whatever the disk says of itself (a virtual disk
+    // may claim to spin, a loop device on a spinning disk may not).
+    m_concurrency = std::make_unique<ReadConcurrency>(std::min(processors(), 2));
     m_shared->limit = m_concurrency->limit();
     m_shared->oneHead = start.rotational;
 }
@@ -398,7 +433,7 @@ ReadQueue::ReadQueue(const MountInfo &start)
 ReadQueue::~ReadQueue()
 {
     Shared &s = *m_shared;
-    const std::lock_guard lock(s.mutex);
+    const std::unique_lock lock = locked(s.mutex);
     if (getenv("DQ_DEBUG")) fprintf(stderr, "walk %d worker %d empty %d notmay %d waits %d\n", s.dbgWalk.load(), s.dbgWorker.load(), s.dbgEmpty.load(), s.dbgNotMay.load(), s.dbgWaits.load());
     s.quit = true;
     ++s.generation;
@@ -410,14 +445,14 @@ ReadQueue::~ReadQueue()
 
 bool ReadQueue::ask(const FolderReadPtr &read)
 {
-    const std::lock_guard lock(m_shared->mutex);
+    const std::unique_lock lock = locked(m_shared->mutex);
     return m_shared->ask(read);
 }
 
 bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
 {
     Shared &s = *m_shared;
-    std::unique_lock lock(s.mutex);
+    std::unique_lock lock = locked(s.mutex);
     const bool stale = read->generation != s.generation && read->stage == FolderRead::Stage::Waiting;
     if (read->stage == FolderRead::Stage::Dropped || stale) {
         // It gave way to nearer reads, or was dropped as stale: asked again, now for the walk.
@@ -448,7 +483,7 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
             for (const auto spun = Clock::now();
                  s.ended.load(std::memory_order_acquire) == seen && Clock::now() - spun < spinBeforeSleep;) {
             }
-            lock.lock();
+            lock = locked(s.mutex);
             if (s.ended.load(std::memory_order_acquire) == seen && read->stage != FolderRead::Stage::Done) {
                 s.walkWaits = true;
                 s.dbgWaits++;
@@ -460,12 +495,13 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
             paced = Clock::now();
             lock.unlock();
             const bool go = pace.keepGoing();
-            lock.lock();
+            lock = locked(s.mutex);
             if (!go)
                 return false;
         }
     }
     if (read->readAhead && read->generation == s.generation) {
+        --s.started;
         s.heldDescriptors -= read->holdsDescriptor ? 1 : 0;
         s.heldBytes -= std::min(s.heldBytes, read->listing.bytes() + sizeof(FolderRead));
         s.wake(true); // room for one more done
@@ -477,7 +513,7 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
 bool ReadQueue::awaitSizes(const FolderReadPtr &read, ReadPace &pace)
 {
     {
-        const std::lock_guard lock(m_shared->mutex);
+        const std::unique_lock lock = locked(m_shared->mutex);
         FolderListing &listing = read->listing;
         listing.sizes.assign(listing.fileCount(), FileSize{});
         listing.sizesRead = true;
@@ -495,9 +531,9 @@ bool ReadQueue::awaitSizes(const FolderReadPtr &read, ReadPace &pace)
 void ReadQueue::discard()
 {
     Shared &s = *m_shared;
-    const std::lock_guard lock(s.mutex);
+    const std::unique_lock lock = locked(s.mutex);
     ++s.generation;
-    s.inFlight = s.heldDescriptors = s.heldBytes = 0;
+    s.started = s.heldDescriptors = s.heldBytes = 0;
     s.queue.clear();
     for (const FolderReadPtr &read : s.running)
         if (read->readAhead)
@@ -509,9 +545,12 @@ void ReadQueue::noteProgress(std::size_t entries)
     Shared &s = *m_shared;
     const std::uint64_t ended = s.ended.load(std::memory_order_relaxed);
     const std::uint64_t reads = ended - std::exchange(m_endedNoted, ended);
-    if (!m_concurrency->note(entries, reads))
+    const bool readsWait = s.readsWait();
+    // Only reads that wait for a disk leave room for a reader more than
+    // there are processors, or call for fewer.
+    if (!(readsWait ? m_concurrency->note(entries, reads) : m_concurrency->settle(processors())))
         return;
-    const std::lock_guard lock(s.mutex);
+    const std::unique_lock lock = locked(s.mutex);
     s.limit = m_concurrency->limit();
     if (getenv("DQ_DEBUG")) fprintf(stderr, "limit %d at %ld\n", s.limit, (long)(Clock::now().time_since_epoch().count()/1000000 % 100000));
     s.ensureWorkers(s.trustedWorkers());

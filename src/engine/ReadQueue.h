@@ -86,12 +86,14 @@ class ReadConcurrency;
 class ReadQueue final
 {
 public:
-    /// Reads ahead waiting or under way, at most: on a disk with one head,
-    /// the more a lone reader may choose from, the shorter its way across
-    /// the disk. Reads ahead done and not yet taken hold at most this many
-    /// descriptors (a folder with no sub-folders gives its own back at
-    /// once), and their listings this much.
+    /// Reads ahead started and not yet taken, at most: on a disk with one
+    /// head, the more a lone reader may choose from, the shorter its way
+    /// across the disk. Reads known and not started, at most (the farthest
+    /// give way to nearer ones). Reads ahead done and not yet taken hold at
+    /// most this many descriptors (a folder with no sub-folders gives its own
+    /// back at once), and their listings this much.
     static constexpr std::size_t windowAtMost = 512;
+    static constexpr std::size_t waitingAtMost = 4096;
     static constexpr std::size_t heldDescriptorsAtMost = 256;
     static constexpr std::size_t heldBytesAtMost = 16 * 1024 * 1024;
     /// A listing read ahead is given up past this (the walk reads that folder itself).
