@@ -110,7 +110,8 @@ bool querySizes(int directory, FolderListing &listing, const std::uint32_t *orde
     for (std::size_t i = 0; i < count; ++i) {
         if (cancelled(limits) || (limits.pace && i % sizesPerPace == 0 && i > 0 && !limits.pace->keepGoing()))
             return false;
-        listing.sizes[order[i]] = queryFileSize(directory, listing.fileName(order[i]));
+        const std::size_t file = order ? order[i] : i;
+        listing.sizes[file] = queryFileSize(directory, listing.fileName(file));
     }
     return true;
 }

@@ -91,7 +91,8 @@ inline constexpr std::size_t sizesPerPace = 8;
 bool listFolder(int directory, bool rewind, FolderListing &listing, const ReadLimits &limits);
 
 /// Queries the sizes of the files `order[0..count)` of `listing` (whose
-/// `sizes` already has a place for each file). False when cut short.
+/// `sizes` already has a place for each file; no order: the first `count`
+/// in the listing's order). False when cut short.
 bool querySizes(int directory, FolderListing &listing, const std::uint32_t *order, std::size_t count,
                 const ReadLimits &limits);
 

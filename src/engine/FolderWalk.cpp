@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -357,12 +358,23 @@ void FolderWalk::limitDescriptors(std::size_t keepFrom)
     // first; the reads asked below them would keep it open, so they go too.
     bool gaveUp = false;
     while (m_openCount > maxOpenFrames && m_lowestOpen < keepFrom) {
+        rememberIdentity(m_frames[m_lowestOpen]);
         closeFrame(m_lowestOpen);
         ++m_lowestOpen;
         gaveUp = true;
     }
     if (gaveUp)
         discardAhead();
+}
+
+void FolderWalk::rememberIdentity(Frame &frame)
+{
+    // Where the reader did not tell it (a trusted disk, where asking here is safe).
+    struct stat status {};
+    if (frame.device == 0 && frame.inode == 0 && frame.folder && ::fstat(frame.folder->descriptor.get(), &status) == 0) {
+        frame.device = status.st_dev;
+        frame.inode = status.st_ino;
+    }
 }
 
 void FolderWalk::showProgress()

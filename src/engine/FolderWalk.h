@@ -76,6 +76,7 @@ private:
     void testFile(std::size_t file);
     bool reopen(std::size_t depth, QString &reason);
     void closeFrame(std::size_t depth);
+    void rememberIdentity(Frame &frame);
     void limitDescriptors(std::size_t keepFrom);
     /// Sizes are read with the listing only while the criterion in force can match anything.
     bool sizesWanted() const { return m_lastState != SizeTest::State::NoMatch; }

@@ -25,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 // A short spin saves a sleep and a wake-up when a worker ends a read at once
 // (from a warm cache a folder takes microseconds); a long one would take
 // processor time from the walk on a loaded machine.
-constexpr std::chrono::microseconds spinBeforeSleep{5};
+constexpr std::chrono::microseconds spinBeforeSleep{50};
 // A worker with nothing to do looks a little longer before it sleeps: the
 // walk asks for the next folder as soon as it takes one, and a wake-up costs
 // the walk more than the spin costs the worker.
@@ -82,7 +82,7 @@ struct Step
 /// Opens and lists a read's folder, and queries its sizes when they are few
 /// (more are left to pieces). False when it must be left to a worker: the
 /// walk's thread met another mount, which it may not call into.
-bool listRead(FolderRead &read, ReadPace *pace, bool onWalk)
+bool listRead(FolderRead &read, ReadPace *pace, bool onWalk, bool diskOrder)
 {
     const PinnedFolder &parent = *read.parent;
     bool crossed = false;
@@ -97,7 +97,10 @@ bool listRead(FolderRead &read, ReadPace *pace, bool onWalk)
     }
     auto folder = std::make_shared<PinnedFolder>();
     struct stat status {};
-    if (::fstat(descriptor.get(), &status) == 0) {
+    // What it is, to tell it again if it is reopened by name: asked here only
+    // where the walk may not ask later (a share), or to tell it now.
+    const bool identify = crossed || !parent.mount.trusted() || !read.listWanted;
+    if (identify && ::fstat(descriptor.get(), &status) == 0) {
         folder->device = read.folderDevice = status.st_dev;
         folder->inode = read.folderInode = status.st_ino;
     }
@@ -119,9 +122,13 @@ bool listRead(FolderRead &read, ReadPace *pace, bool onWalk)
     if (complete && read.sizesWanted) {
         listing.sizes.resize(listing.fileCount());
         listing.sizesRead = true;
-        read.order = inodeOrder(listing);
-        if (read.order.size() <= ReadQueue::piece)
-            complete = querySizes(directory, listing, read.order.data(), read.order.size(), limits);
+        // In the order of the disk where reads wait for it; the pieces of a
+        // large folder are cut from that order too.
+        if (diskOrder || listing.fileCount() > ReadQueue::piece)
+            read.order = inodeOrder(listing);
+        if (listing.fileCount() <= ReadQueue::piece)
+            complete = querySizes(directory, listing, read.order.empty() ? nullptr : read.order.data(),
+                                  listing.fileCount(), limits);
     }
     if (!complete) {
         read.cutShort = true;
@@ -305,7 +312,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         FolderRead &read = *step.read;
         lock.unlock();
         const auto began = Clock::now();
-        const bool went = step.piece == SIZE_MAX ? listRead(read, pace, onWalk) : sizePiece(read, step.piece, pace);
+        const bool went = step.piece == SIZE_MAX ? listRead(read, pace, onWalk, oneHead || readsWait()) : sizePiece(read, step.piece, pace);
         const auto took = Clock::now() - began;
         (onWalk ? dbgWalk : dbgWorker)++;
         lock = locked(mutex);
