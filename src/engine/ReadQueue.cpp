@@ -32,6 +32,9 @@ constexpr std::chrono::microseconds spinBeforeSleep{50};
 constexpr std::chrono::microseconds workerSpin{50};
 // The walk offers a yield this often while it waits for a worker.
 constexpr std::chrono::milliseconds pacedWait{2};
+// A folder's listing that takes this long (nanoseconds) with one or two
+// reads in flight is a disk head on its way: no solid-state disk takes that long.
+constexpr std::int64_t headMoves = 3'000'000;
 // Workers give way to the walk's thread, the one that answers the user.
 constexpr int workerNiceness = 5;
 
@@ -432,7 +435,7 @@ ReadQueue::ReadQueue(const MountInfo &start)
     // Two readers to begin with, where there are two processors: the rate
     // decides from there, whatever the disk says of itself (a virtual disk
     // may claim to spin, a loop device on a spinning disk may not).
-    m_concurrency = std::make_unique<ReadConcurrency>(std::min(processors(), 2));
+    m_concurrency = std::make_unique<ReadConcurrency>(std::min(processors(), 2), start.rotational);
     m_shared->limit = m_concurrency->limit();
     m_shared->oneHead = start.rotational;
 }
@@ -552,10 +555,15 @@ void ReadQueue::noteProgress(std::size_t entries)
     Shared &s = *m_shared;
     const std::uint64_t ended = s.ended.load(std::memory_order_relaxed);
     const std::uint64_t reads = ended - std::exchange(m_endedNoted, ended);
-    const bool readsWait = s.readsWait();
-    // Only reads that wait for a disk leave room for a reader more than
-    // there are processors, or call for fewer.
-    if (!(readsWait ? m_concurrency->note(entries, reads) : m_concurrency->settle(processors())))
+    // Reads that do not wait for a disk are processor time: one reader per
+    // processor. Reads that each take milliseconds with few in flight wait
+    // for a head to move: one reader, across the disk in its order. In
+    // between, the rate decides.
+    const std::int64_t listing = s.listingTime.load(std::memory_order_relaxed);
+    const bool changed = !s.readsWait()                                    ? m_concurrency->settle(processors())
+                         : listing > headMoves && m_concurrency->limit() <= 2 ? m_concurrency->settle(1)
+                                                                            : m_concurrency->note(entries, reads);
+    if (!changed)
         return;
     const std::unique_lock lock = locked(s.mutex);
     s.limit = m_concurrency->limit();
