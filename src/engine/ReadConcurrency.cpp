@@ -6,7 +6,7 @@
 namespace {
 // A rate is measured over at least this long and this many reads: folders
 // large and small, even on a disk that answers a hundred reads a second.
-constexpr std::chrono::milliseconds stretch{100};
+constexpr std::chrono::milliseconds stretch{50};
 constexpr std::size_t readsPerStretch = 32;
 // More readers must raise the rate by this share to stay; fewer may lower
 // it by this share and still stay.
@@ -17,7 +17,7 @@ constexpr int longestBackOff = 32;
 
 ReadConcurrency::ReadConcurrency(int start, bool fewerFirst)
     : m_limit(std::clamp(s_fixed.load() > 0 ? s_fixed.load() : start, 1, most)), m_kept(m_limit),
-      m_direction(fewerFirst ? -1 : 1)
+      m_direction(fewerFirst ? -1 : 1), m_firstDirection(m_direction)
 {
     if (const char *readers = std::getenv("DUNMARROW_READERS"); readers && s_fixed.load() == 0) {
         m_limit = m_kept = std::clamp(std::atoi(readers), 1, most);
@@ -34,7 +34,10 @@ bool ReadConcurrency::note(std::size_t entries, std::size_t reads, Clock::time_p
     const auto elapsed = now - m_start;
     if (elapsed < stretch || m_reads < readsPerStretch || fixed())
         return false;
-    const double rate = double(m_entries) / std::chrono::duration<double>(elapsed).count();
+    // Reads ended per second: what one head cannot raise, and what many
+    // reads in flight on other disks do; less uneven than entries, since a
+    // folder of many files is read in pieces.
+    const double rate = double(m_reads) / std::chrono::duration<double>(elapsed).count();
     m_entries = m_reads = 0;
     m_start = now;
     return endStretch(rate);
@@ -69,8 +72,9 @@ bool ReadConcurrency::endStretch(double rate)
             m_stretchesToWait = 1;
             m_backOff = 2;
         } else {
+            // The other way at once the first time; later ones are put off longer and longer.
+            m_stretchesToWait = m_direction == m_firstDirection && m_backOff == 2 ? 1 : m_backOff;
             m_direction = -m_direction;
-            m_stretchesToWait = m_backOff;
             m_backOff = std::min(m_backOff * 2, longestBackOff);
         }
         m_kept = m_limit;

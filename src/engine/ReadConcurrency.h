@@ -43,6 +43,7 @@ private:
     int m_kept;                  ///< the number in force, while another is on trial
     Stage m_stage = Stage::Base;
     int m_direction;             ///< of the next trial: -1 fewer, +1 more
+    const int m_firstDirection;
     int m_stretchesToWait = 1;
     int m_backOff = 2;
     double m_before = 0;         ///< the rate of the stretch before the trial

@@ -32,9 +32,6 @@ constexpr std::chrono::microseconds spinBeforeSleep{50};
 constexpr std::chrono::microseconds workerSpin{50};
 // The walk offers a yield this often while it waits for a worker.
 constexpr std::chrono::milliseconds pacedWait{2};
-// A folder's listing that takes this long (nanoseconds) with one or two
-// reads in flight is a disk head on its way: no solid-state disk takes that long.
-constexpr std::int64_t headMoves = 3'000'000;
 // Workers give way to the walk's thread, the one that answers the user.
 constexpr int workerNiceness = 5;
 
@@ -72,7 +69,7 @@ std::unique_lock<std::mutex> locked(std::mutex &mutex)
 
 std::size_t pieces(const FolderRead &read)
 {
-    return (read.order.size() + ReadQueue::piece - 1) / ReadQueue::piece;
+    return (read.order.size() + read.pieceSize - 1) / read.pieceSize;
 }
 
 /// One step of a read: its listing, or one piece of its sizes.
@@ -127,9 +124,9 @@ bool listRead(FolderRead &read, ReadPace *pace, bool onWalk, bool diskOrder)
         listing.sizesRead = true;
         // In the order of the disk where reads wait for it; the pieces of a
         // large folder are cut from that order too.
-        if (diskOrder || listing.fileCount() > ReadQueue::piece)
+        if (diskOrder || listing.fileCount() > read.pieceSize)
             read.order = inodeOrder(listing);
-        if (listing.fileCount() <= ReadQueue::piece)
+        if (listing.fileCount() <= read.pieceSize)
             complete = querySizes(directory, listing, read.order.empty() ? nullptr : read.order.data(),
                                   listing.fileCount(), limits);
     }
@@ -142,8 +139,8 @@ bool listRead(FolderRead &read, ReadPace *pace, bool onWalk, bool diskOrder)
 
 bool sizePiece(FolderRead &read, std::size_t piece, ReadPace *pace)
 {
-    const std::size_t begin = piece * ReadQueue::piece;
-    const std::size_t count = std::min(ReadQueue::piece, read.order.size() - begin);
+    const std::size_t begin = piece * read.pieceSize;
+    const std::size_t count = std::min(read.pieceSize, read.order.size() - begin);
     return querySizes(read.folder->descriptor.get(), read.listing, read.order.data() + begin, count,
                       {&read.cancel, SIZE_MAX, pace});
 }
@@ -187,7 +184,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
             return windowAtMost;
         if (limit == 1)
             return sweeping() ? windowAtMost : 0; // the walk alone reads in its own order: nothing ahead
-        return std::min(windowAtMost, std::size_t(8 * limit));
+        return std::min(windowAtMost, std::size_t(64 * limit));
     }
 
     bool sweeping() const { return oneHead && limit == 1 && readsWait(); }
@@ -315,7 +312,10 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         FolderRead &read = *step.read;
         lock.unlock();
         const auto began = Clock::now();
-        const bool went = step.piece == SIZE_MAX ? listRead(read, pace, onWalk, oneHead || readsWait()) : sizePiece(read, step.piece, pace);
+        if (step.piece == SIZE_MAX)
+            read.pieceSize = readsWait() && !sweeping() ? ReadQueue::pieceWhileReadsWait : ReadQueue::piece;
+        const bool went = step.piece == SIZE_MAX ? listRead(read, pace, onWalk, oneHead || readsWait())
+                                                 : sizePiece(read, step.piece, pace);
         const auto took = Clock::now() - began;
         (onWalk ? dbgWalk : dbgWorker)++;
         lock = locked(mutex);
@@ -348,7 +348,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         const bool current = read->generation == generation && !read->cancel.load();
         if (read->folder && read->listWanted && current)
             askSubfolders(*read);
-        if (read->folder && read->order.size() > piece) {
+        if (read->folder && read->order.size() > read->pieceSize) {
             read->stage = FolderRead::Stage::Sizing;
             insert(read);
             wake(true);
@@ -559,10 +559,10 @@ void ReadQueue::noteProgress(std::size_t entries)
     // processor. Reads that each take milliseconds with few in flight wait
     // for a head to move: one reader, across the disk in its order. In
     // between, the rate decides.
-    const std::int64_t listing = s.listingTime.load(std::memory_order_relaxed);
-    const bool changed = !s.readsWait()                                    ? m_concurrency->settle(processors())
-                         : listing > headMoves && m_concurrency->limit() <= 2 ? m_concurrency->settle(1)
-                                                                            : m_concurrency->note(entries, reads);
+    // Once reads have waited, a disk is in play for the rest of the walk, however
+    // quick its cached parts are: the rate decides from then on.
+    m_readsWaited = m_readsWaited || s.readsWait();
+    const bool changed = m_readsWaited ? m_concurrency->note(entries, reads) : m_concurrency->settle(processors());
     if (!changed)
         return;
     const std::unique_lock lock = locked(s.mutex);

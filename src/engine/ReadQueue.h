@@ -62,6 +62,7 @@ struct FolderRead
     std::vector<std::uint32_t> order; ///< files in inode order, queried in pieces
     std::size_t piecesTaken = 0;
     std::size_t piecesDone = 0;
+    std::size_t pieceSize = 512;  ///< files per piece of its sizes, set as it is listed
     bool holdsDescriptor = false; ///< counted among the descriptors held ahead
     std::atomic<bool> cancel{false};
 
@@ -100,6 +101,8 @@ public:
     static constexpr std::size_t listingBytesAtMost = 2 * 1024 * 1024;
     /// A folder's sizes are queried in pieces of this many files.
     static constexpr std::size_t piece = 512;
+    /// Smaller where each size query may wait for a disk: more readers share a folder.
+    static constexpr std::size_t pieceWhileReadsWait = 32;
     static constexpr int workersAtMost = 8;
     /// Descriptors the queue's reads hold at once, at most.
     static constexpr std::size_t descriptorsAtMost = heldDescriptorsAtMost + workersAtMost + 2;
@@ -133,4 +136,5 @@ private:
     std::shared_ptr<Shared> m_shared;
     std::unique_ptr<ReadConcurrency> m_concurrency;
     std::uint64_t m_endedNoted = 0;
+    bool m_readsWaited = false;
 };
