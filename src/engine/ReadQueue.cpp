@@ -561,8 +561,13 @@ void ReadQueue::noteProgress(std::size_t entries)
     // between, the rate decides.
     // Once reads have waited, a disk is in play for the rest of the walk, however
     // quick its cached parts are: the rate decides from then on.
-    m_readsWaited = m_readsWaited || s.readsWait();
-    const bool changed = m_readsWaited ? m_concurrency->note(entries, reads) : m_concurrency->settle(processors());
+    // It starts from the middle: four readers, then fewer or more by trial.
+    bool changed = false;
+    if (!m_readsWaited && s.readsWait()) {
+        m_readsWaited = true;
+        changed = m_concurrency->settle(workersAtMost / 2);
+    }
+    changed = (m_readsWaited ? m_concurrency->note(entries, reads) : m_concurrency->settle(processors())) || changed;
     if (!changed)
         return;
     const std::unique_lock lock = locked(s.mutex);
