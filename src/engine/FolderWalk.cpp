@@ -330,7 +330,7 @@ bool FolderWalk::reopen(std::size_t depth, QString &reason)
             return false;
         }
         // Reopened by name: it must still be the folder that was listed.
-        if (read->folder->device != frame.device || read->folder->inode != frame.inode) {
+        if (read->folderDevice != frame.device || read->folderInode != frame.inode) {
             reason = QStringLiteral("cannot open it: a folder above it was moved or replaced during the search");
             return false;
         }

@@ -4,98 +4,88 @@
 #include <cstdlib>
 
 namespace {
-// A rate is measured over at least this long and this many reads: folders
-// large and small, even on a disk that answers a hundred reads a second.
+// A stretch lasts at least this long and ends at least this many reads.
 constexpr std::chrono::milliseconds stretch{50};
-constexpr std::size_t readsPerStretch = 32;
-// More readers must raise the rate by this share to stay; fewer may lower
-// it by this share and still stay.
-constexpr double gainToAdd = 1.20;
-constexpr double lossToRemove = 0.95;
-constexpr int longestBackOff = 32;
+constexpr std::size_t readsPerStretch = 16;
+// Twice the readers must end this many more reads a second to be chosen.
+constexpr double gainPerDoubling = 1.15;
+// Each number next to the best is tried again every so many stretches.
+constexpr int explorePeriod = 6;
+
+std::size_t levelOf(int limit)
+{
+    std::size_t level = 0;
+    while (level + 1 < 4 && (1 << (level + 1)) <= limit)
+        ++level;
+    return level;
+}
 } // namespace
 
-ReadConcurrency::ReadConcurrency(int start, bool fewerFirst)
-    : m_limit(std::clamp(s_fixed.load() > 0 ? s_fixed.load() : start, 1, most)), m_kept(m_limit),
-      m_direction(fewerFirst ? -1 : 1), m_firstDirection(m_direction)
+ReadConcurrency::ReadConcurrency(int start)
+    : m_limit(std::clamp(s_fixed.load() > 0 ? s_fixed.load() : start, 1, most))
 {
     if (const char *readers = std::getenv("DUNMARROW_READERS"); readers && s_fixed.load() == 0) {
-        m_limit = m_kept = std::clamp(std::atoi(readers), 1, most);
+        m_limit = std::clamp(std::atoi(readers), 1, most);
         m_fixed = true;
     }
 }
 
-bool ReadConcurrency::note(std::size_t entries, std::size_t reads, Clock::time_point now)
+bool ReadConcurrency::note(std::size_t, std::size_t reads, Clock::time_point now)
 {
+    if (fixed())
+        return false;
     if (m_start == Clock::time_point{})
-        m_start = now; // the first stretch starts with the first entries
-    m_entries += entries;
+        m_start = now; // the first stretch starts with the first reads
     m_reads += reads;
     const auto elapsed = now - m_start;
-    if (elapsed < stretch || m_reads < readsPerStretch || fixed())
+    if (elapsed < stretch || m_reads < readsPerStretch)
         return false;
-    // Reads ended per second: what one head cannot raise, and what many
-    // reads in flight on other disks do; less uneven than entries, since a
-    // folder of many files is read in pieces.
-    const double rate = double(m_reads) / std::chrono::duration<double>(elapsed).count();
-    m_entries = m_reads = 0;
+    Tally &tally = m_tallies[levelOf(m_limit)];
+    tally.seconds += std::chrono::duration<double>(elapsed).count();
+    tally.reads += double(m_reads);
+    ++tally.stretches;
+    ++m_stretches;
+    m_reads = 0;
     m_start = now;
-    return endStretch(rate);
+    const int before = m_limit;
+    m_limit = choose();
+    return m_limit != before;
 }
 
-bool ReadConcurrency::endStretch(double rate)
+int ReadConcurrency::choose()
 {
-    const int before = m_limit;
-    switch (m_stage) {
-    case Stage::Base:
-        m_before = rate;
-        if (--m_stretchesToWait > 0)
-            break;
-        if ((m_direction > 0 && m_limit == most) || (m_direction < 0 && m_limit == 1))
-            m_direction = -m_direction;
-        // Up by doubling (a cold solid-state disk wants many reads in flight), down by halving.
-        m_kept = m_limit;
-        m_limit = m_direction > 0 ? std::min(most, m_limit * 2) : std::max(1, m_limit / 2);
-        m_stage = m_limit == m_kept ? Stage::Base : Stage::Trial;
-        break;
-    case Stage::Trial:
-        m_trialRate = rate;
-        std::swap(m_limit, m_kept); // the number in force again, for the stretch after
-        m_stage = Stage::Check;
-        break;
-    case Stage::Check: {
-        const double around = (m_before + rate) / 2;
-        const bool more = m_kept > m_limit;
-        const bool better = more ? m_trialRate > around * gainToAdd : m_trialRate >= around * lossToRemove;
-        if (better) {
-            m_limit = m_kept;
-            m_stretchesToWait = 1;
-            m_backOff = 2;
-        } else {
-            // The other way at once the first time; later ones are put off longer and longer.
-            m_stretchesToWait = m_direction == m_firstDirection && m_backOff == 2 ? 1 : m_backOff;
-            m_direction = -m_direction;
-            m_backOff = std::min(m_backOff * 2, longestBackOff);
-        }
-        m_kept = m_limit;
-        m_before = better ? m_trialRate : rate;
-        m_stage = Stage::Base;
-        break;
+    // The best so far, more readers counting only for what they clearly gain.
+    std::size_t best = levelOf(m_limit);
+    for (std::size_t level = 0; level < levels.size(); ++level) {
+        const Tally &tally = m_tallies[level];
+        if (tally.stretches == 0)
+            continue;
+        double scale = 1;
+        for (std::size_t step = std::min(level, best); step < std::max(level, best); ++step)
+            scale *= gainPerDoubling;
+        const bool more = level > best;
+        if (more ? tally.rate() > m_tallies[best].rate() * scale : tally.rate() * scale >= m_tallies[best].rate())
+            best = level;
     }
+    // Its neighbours are tried, first once each, then now and then.
+    for (const std::size_t next : {best - 1, best + 1}) {
+        if (next >= levels.size())
+            continue;
+        const Tally &tally = m_tallies[next];
+        if (tally.stretches == 0 || m_stretches % explorePeriod == 0)
+            if (tally.stretches <= m_tallies[best].stretches / 2 || tally.stretches == 0)
+                return levels[next];
     }
-    return m_limit != before;
+    return levels[best];
 }
 
 bool ReadConcurrency::settle(int limit)
 {
     limit = std::clamp(limit, 1, most);
-    if (fixed() || (m_limit == limit && m_stage == Stage::Base))
+    if (fixed() || m_limit == limit)
         return false;
-    const bool changed = m_limit != limit;
-    m_limit = m_kept = limit;
-    m_stage = Stage::Base;
-    m_stretchesToWait = 1;
-    m_entries = m_reads = 0;
+    m_limit = limit;
+    m_reads = 0;
     m_start = {};
-    return changed;
+    return true;
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "base/UniqueFd.h"
-#include "engine/FolderListing.h"
-#include "engine/MountTable.h"
+#include "engine/FolderRead.h"
 
 #include <atomic>
 #include <cstddef>
@@ -11,65 +9,6 @@
 #include <string>
 #include <sys/types.h>
 #include <vector>
-
-/// An open folder, shared by the walk and every read asked below it: the
-/// descriptor closes when the last of them lets go.
-struct PinnedFolder
-{
-    UniqueFd descriptor;
-    MountInfo mount;   ///< whether a call into it returns: who may read it
-    dev_t device = 0;  ///< what it is, to tell it again when it is reopened by name
-    ino_t inode = 0;
-};
-using FolderPin = std::shared_ptr<const PinnedFolder>;
-
-/// One folder read asked of the queue: open `name` below `parent` (an empty
-/// name: `parent` itself, from its first entry), list it, and query its
-/// files' sizes. Its results are the asker's once it is done.
-struct FolderRead
-{
-    enum class Stage { Waiting, Listing, Sizing, Done, Dropped };
-
-    // What is asked.
-    FolderPin parent;
-    std::string name;
-    /// Its place in the walk's order: the index of each folder on the way
-    /// down from the top; reads nearer the walk sort first.
-    std::vector<std::uint32_t> place;
-    ino_t inode = 0;           ///< as its parent's listing gives it: roughly where it lies on the disk
-    bool listWanted = true;    ///< false: only opened (a folder above the walk, reopened)
-    bool sizesWanted = true;
-    bool readAhead = false;    ///< asked before the walk needs it: too large a listing is given up
-    bool sameFileSystem = false;
-
-    // What was read.
-    FolderPin folder;          ///< the folder opened; given back once a folder read ahead needs it no more
-    dev_t folderDevice = 0;    ///< what was opened, to tell it again when it is reopened by name
-    ino_t folderInode = 0;
-    int openError = 0;
-    bool notEntered = false;   ///< a mount the walk does not enter: neither read nor held
-    bool cutShort = false;     ///< stopped, cancelled or too large: of no use
-    FolderListing listing;
-    /// Reads of its first sub-folders, asked as soon as it was listed (some
-    /// may have been dropped since for nearer ones: asked again when awaited).
-    std::vector<std::shared_ptr<FolderRead>> subfolderReads;
-
-    // The queue's, under its lock.
-    Stage stage = Stage::Waiting;
-    std::uint64_t generation = 0;
-    bool workerOnly = false;   ///< it crosses into another mount: not on the walk's thread
-    bool awaited = false;
-    std::vector<std::uint32_t> order; ///< files in inode order, queried in pieces
-    std::size_t piecesTaken = 0;
-    std::size_t piecesDone = 0;
-    std::size_t pieceSize = 512;  ///< files per piece of its sizes, set as it is listed
-    bool holdsDescriptor = false; ///< counted among the descriptors held ahead
-    std::atomic<bool> cancel{false};
-
-    /// Whether the walk's thread may carry it out: a call into its folder returns.
-    bool trusted() const { return !workerOnly && parent->mount.trusted(); }
-};
-using FolderReadPtr = std::shared_ptr<FolderRead>;
 
 class ReadConcurrency;
 
@@ -97,8 +36,6 @@ public:
     static constexpr std::size_t waitingAtMost = 4096;
     static constexpr std::size_t heldDescriptorsAtMost = 256;
     static constexpr std::size_t heldBytesAtMost = 16 * 1024 * 1024;
-    /// A listing read ahead is given up past this (the walk reads that folder itself).
-    static constexpr std::size_t listingBytesAtMost = 2 * 1024 * 1024;
     /// A folder's sizes are queried in pieces of this many files.
     static constexpr std::size_t piece = 512;
     /// Smaller where each size query may wait for a disk: more readers share a folder.

@@ -1,0 +1,72 @@
+#include "engine/FolderRead.h"
+
+#include "engine/MountCrossing.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+bool readFolder(FolderRead &read, ReadPace *pace, bool onWalk, bool diskOrder)
+{
+    const PinnedFolder &parent = *read.parent;
+    bool crossed = false;
+    UniqueFd descriptor(read.name.empty()
+                            ? ::fcntl(parent.descriptor.get(), F_DUPFD_CLOEXEC, 0)
+                            : openSubfolder(parent.descriptor.get(), read.name.c_str(), !onWalk, crossed));
+    if (!descriptor.valid()) {
+        if (onWalk && crossed)
+            return false;
+        read.openError = errno;
+        return true;
+    }
+    auto folder = std::make_shared<PinnedFolder>();
+    struct stat status {};
+    // What it is, to tell it again if it is reopened by name: asked here only
+    // where the walk may not ask later (a share), or to tell it now.
+    const bool identify = crossed || !parent.mount.trusted() || !read.listWanted;
+    if (identify && ::fstat(descriptor.get(), &status) == 0) {
+        read.folderDevice = status.st_dev;
+        read.folderInode = status.st_ino;
+    }
+    folder->mount = crossed ? mountOf(descriptor.get()) : parent.mount;
+    if (crossed
+        && (folder->mount.kind == MountInfo::Kind::Kernel
+            || (read.sameFileSystem && folder->mount.device != parent.mount.device))) {
+        read.notEntered = true;
+        return true;
+    }
+    folder->descriptor = std::move(descriptor);
+    const int directory = folder->descriptor.get();
+    read.folder = std::move(folder);
+    if (!read.listWanted)
+        return true;
+    const ReadLimits limits{&read.cancel, read.readAhead ? listingBytesAtMost : SIZE_MAX, pace};
+    FolderListing &listing = read.listing;
+    bool complete = listFolder(directory, read.name.empty(), listing, limits);
+    if (complete && read.sizesWanted) {
+        listing.sizes.resize(listing.fileCount());
+        listing.sizesRead = true;
+        // In the order of the disk where reads wait for it; the pieces of a
+        // large folder are cut from that order too.
+        if (diskOrder || listing.fileCount() > read.pieceSize)
+            read.order = inodeOrder(listing);
+        if (listing.fileCount() <= read.pieceSize)
+            complete = querySizes(directory, listing, read.order.empty() ? nullptr : read.order.data(),
+                                  listing.fileCount(), limits);
+    }
+    if (!complete) {
+        read.cutShort = true;
+        read.folder.reset();
+    }
+    return true;
+}
+
+bool readSizePiece(FolderRead &read, std::size_t piece, ReadPace *pace)
+{
+    const std::size_t begin = piece * read.pieceSize;
+    const std::size_t count = std::min(read.pieceSize, read.order.size() - begin);
+    return querySizes(read.folder->descriptor.get(), read.listing, read.order.data() + begin, count,
+                      {&read.cancel, SIZE_MAX, pace});
+}
+

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "base/UniqueFd.h"
+#include "engine/FolderListing.h"
+#include "engine/MountTable.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+/// An open folder, shared by the walk and every read asked below it: the
+/// descriptor closes when the last of them lets go.
+struct PinnedFolder
+{
+    UniqueFd descriptor;
+    MountInfo mount;   ///< whether a call into it returns: who may read it
+};
+using FolderPin = std::shared_ptr<const PinnedFolder>;
+
+/// One folder read asked of the queue: open `name` below `parent` (an empty
+/// name: `parent` itself, from its first entry), list it, and query its
+/// files' sizes. Its results are the asker's once it is done.
+struct FolderRead
+{
+    enum class Stage { Waiting, Listing, Sizing, Done, Dropped };
+
+    // What is asked.
+    FolderPin parent;
+    std::string name;
+    /// Its place in the walk's order: the index of each folder on the way
+    /// down from the top; reads nearer the walk sort first.
+    std::vector<std::uint32_t> place;
+    ino_t inode = 0;           ///< as its parent's listing gives it: roughly where it lies on the disk
+    bool listWanted = true;    ///< false: only opened (a folder above the walk, reopened)
+    bool sizesWanted = true;
+    bool readAhead = false;    ///< asked before the walk needs it: too large a listing is given up
+    bool sameFileSystem = false;
+
+    // What was read.
+    FolderPin folder;          ///< the folder opened; given back once a folder read ahead needs it no more
+    dev_t folderDevice = 0;    ///< what was opened, to tell it again when it is reopened by name
+    ino_t folderInode = 0;
+    int openError = 0;
+    bool notEntered = false;   ///< a mount the walk does not enter: neither read nor held
+    bool cutShort = false;     ///< stopped, cancelled or too large: of no use
+    FolderListing listing;
+    /// Reads of its first sub-folders, asked as soon as it was listed (some
+    /// may have been dropped since for nearer ones: asked again when awaited).
+    std::vector<std::shared_ptr<FolderRead>> subfolderReads;
+
+    // The queue's, under its lock.
+    Stage stage = Stage::Waiting;
+    std::uint64_t generation = 0;
+    bool workerOnly = false;   ///< it crosses into another mount: not on the walk's thread
+    bool awaited = false;
+    std::vector<std::uint32_t> order; ///< files in inode order, queried in pieces
+    std::size_t piecesTaken = 0;
+    std::size_t piecesDone = 0;
+    std::size_t pieceSize = 512;  ///< files per piece of its sizes, set as it is listed
+    bool holdsDescriptor = false; ///< counted among the descriptors held ahead
+    std::atomic<bool> cancel{false};
+
+    /// Whether the walk's thread may carry it out: a call into its folder returns.
+    bool trusted() const { return !workerOnly && parent->mount.trusted(); }
+};
+using FolderReadPtr = std::shared_ptr<FolderRead>;
+
+/// A listing read ahead is given up past this (the walk reads that folder itself).
+inline constexpr std::size_t listingBytesAtMost = 2 * 1024 * 1024;
+
+/// Opens and lists a read's folder, and queries its sizes when they are no
+/// more than a piece (more are left to pieces), in the order of the disk
+/// with `diskOrder`. False when it must be left to a worker: the walk's
+/// thread (`onWalk`) met another mount, which it may not call into.
+bool readFolder(FolderRead &read, ReadPace *pace, bool onWalk, bool diskOrder);
+
+/// Queries the sizes of piece `piece` of a read's files; false when cut short.
+bool readSizePiece(FolderRead &read, std::size_t piece, ReadPace *pace);

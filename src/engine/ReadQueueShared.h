@@ -1,0 +1,365 @@
+#pragma once
+
+// The queue as its workers and the walk share it: private to ReadQueue.cpp.
+#include "engine/ReadQueue.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <sched.h>
+#include <sys/resource.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A short spin saves a sleep and a wake-up when a worker ends a read at once
+// (from a warm cache a folder takes microseconds); a long one would take
+// processor time from the walk on a loaded machine.
+constexpr std::chrono::microseconds spinBeforeSleep{50};
+// A worker with nothing to do looks a little longer before it sleeps: the
+// walk asks for the next folder as soon as it takes one, and a wake-up costs
+// the walk more than the spin costs the worker.
+constexpr std::chrono::microseconds workerSpin{50};
+// The walk offers a yield this often while it waits for a worker.
+constexpr std::chrono::milliseconds pacedWait{2};
+// Workers give way to the walk's thread, the one that answers the user.
+constexpr int workerNiceness = 5;
+
+std::atomic<int> s_workersRunning{0};
+
+void giveWayToTheWalk()
+{
+    const auto self = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, self);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, self, std::min(nice + workerNiceness, 19));
+}
+
+int processors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return ::sched_getaffinity(0, sizeof set, &set) != 0 ? 2 : CPU_COUNT(&set);
+}
+
+/// Takes the lock, trying a little before sleeping on it: it is held for
+/// microseconds, and a sleep and a wake-up cost more than that.
+std::unique_lock<std::mutex> locked(std::mutex &mutex)
+{
+    std::unique_lock lock(mutex, std::defer_lock);
+    for (int tries = 0; tries < 200; ++tries) {
+        if (lock.try_lock())
+            return lock;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__)
+        asm volatile("yield");
+#endif
+    }
+    lock.lock();
+    return lock;
+}
+
+std::size_t pieces(const FolderRead &read)
+{
+    return (read.order.size() + read.pieceSize - 1) / read.pieceSize;
+}
+
+/// One step of a read: its listing, or one piece of its sizes.
+struct Step
+{
+    FolderReadPtr read;
+    std::size_t piece = SIZE_MAX; ///< SIZE_MAX: the listing
+};
+
+} // namespace
+
+
+struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
+{
+    std::mutex mutex;
+    std::condition_variable work; ///< idle workers sleep here
+    std::condition_variable done; ///< the walk sleeps here
+    /// Reads to list, and those with pieces of sizes left, in the walk's order.
+    std::deque<FolderReadPtr> queue;
+    std::vector<FolderReadPtr> running;
+    std::atomic<std::uint64_t> ended{0};  ///< steps ended; counted under the lock, spun on without it
+    std::atomic<std::uint64_t> queued{0}; ///< steps queued; likewise
+    std::uint64_t generation = 1;
+    // Reads ahead of this generation started and not yet taken; what those done hold.
+    std::size_t started = 0;
+    std::size_t heldDescriptors = 0;
+    std::size_t heldBytes = 0;
+    int limit = 1;          ///< readers at once on a trusted mount, the walk among them
+    /// The walk began on a disk that says it has one head: a lone reader is
+    /// a worker that reads what the walk will need in the order of the disk
+    /// (inode numbers, swept upward), not the walk in its own order.
+    bool oneHead = false;
+    ino_t lastInode = 0;
+    /// How long a folder's listing takes, in nanoseconds, averaged over the
+    /// last few; written under the lock, read without it.
+    std::atomic<std::int64_t> listingTime{0};
+    int trustedRunning = 0; ///< workers on trusted reads
+    int workers = 0;
+    int sleepers = 0;       ///< workers asleep on `work`
+    bool walkWaits = false;
+    bool quit = false;
+
+    std::size_t window(const MountInfo &mount) const
+    {
+        if (!mount.trusted())
+            return windowAtMost;
+        if (limit == 1)
+            return sweeping() ? windowAtMost : 0; // the walk alone reads in its own order: nothing ahead
+        return std::min(windowAtMost, std::size_t(64 * limit));
+    }
+
+    bool sweeping() const { return oneHead && limit == 1 && readsWait(); }
+
+    /// Whether reads wait for a disk: from a cache a folder takes microseconds.
+    bool readsWait() const { return listingTime.load(std::memory_order_relaxed) > 500'000; }
+
+    /// Workers that may read from a trusted mount at once.
+    int trustedWorkers() const { return sweeping() ? 1 : limit - 1; }
+
+    /// The next read a worker may start on: the nearest in the walk's order,
+    /// or while sweeping, the next up the disk.
+    FolderReadPtr next()
+    {
+        if (!sweeping())
+            return !queue.empty() && mayStart(*queue.front(), false) ? queue.front() : FolderReadPtr{};
+        FolderReadPtr up;
+        FolderReadPtr lowest;
+        for (const FolderReadPtr &read : queue) {
+            if (!mayStart(*read, false))
+                continue;
+            if (read->inode >= lastInode && (!up || read->inode < up->inode))
+                up = read;
+            if (!lowest || read->inode < lowest->inode)
+                lowest = read;
+        }
+        FolderReadPtr chosen = up ? up : lowest;
+        if (chosen)
+            lastInode = chosen->inode;
+        return chosen;
+    }
+
+    bool heldFull() const { return heldDescriptors >= heldDescriptorsAtMost || heldBytes >= heldBytesAtMost; }
+
+    /// There is more to do: a sleeping worker, if any, is woken.
+    void wake(bool all)
+    {
+        queued.fetch_add(1, std::memory_order_release);
+        if (sleepers > 0) {
+            if (all)
+                work.notify_all();
+            else
+                work.notify_one();
+        }
+    }
+
+    void insert(const FolderReadPtr &read)
+    {
+        const auto at = std::upper_bound(queue.begin(), queue.end(), read,
+                                         [](const FolderReadPtr &a, const FolderReadPtr &b) { return a->place < b->place; });
+        queue.insert(at, read);
+    }
+
+    void drop(const FolderReadPtr &read)
+    {
+        if (const auto at = std::find(queue.begin(), queue.end(), read); at != queue.end())
+            queue.erase(at);
+    }
+
+    bool ask(const FolderReadPtr &read)
+    {
+        read->generation = generation;
+        if (read->readAhead) {
+            if (window(read->parent->mount) == 0)
+                return false; // nobody reads ahead
+            if (queue.size() >= waitingAtMost) {
+                // The farthest read waiting gives way to a nearer one.
+                const FolderReadPtr &last = queue.back();
+                if (!last->readAhead || last->stage != FolderRead::Stage::Waiting || last->awaited
+                    || !(read->place < last->place))
+                    return false;
+                last->stage = FolderRead::Stage::Dropped;
+                queue.pop_back();
+            }
+            ensureWorkers(read->trusted() ? trustedWorkers() : workersAtMost);
+        }
+        insert(read);
+        if (read->readAhead || !read->trusted())
+            wake(false); // the walk carries out its own reads where it may
+        return true;
+    }
+
+    void ensureWorkers(int wanted)
+    {
+        while (workers < std::min(wanted, workersAtMost)) {
+            try {
+                std::thread([self = shared_from_this()] { self->workerLoop(); }).detach();
+            } catch (const std::system_error &) {
+                return; // the walk reads alone, or with the workers it has
+            }
+            ++workers;
+            s_workersRunning.fetch_add(1);
+        }
+    }
+
+    /// Whether a reader besides the one the walk awaits may start on `read`.
+    bool mayStart(const FolderRead &read, bool onWalk) const
+    {
+        if (!onWalk && !read.trusted())
+            return true;
+        if (!read.trusted() || (!onWalk && trustedRunning >= trustedWorkers()))
+            return false;
+        return read.awaited || read.stage != FolderRead::Stage::Waiting
+               || (started < window(read.parent->mount) && !heldFull());
+    }
+
+    Step take(const FolderReadPtr &read)
+    {
+        Step step{read};
+        if (read->stage == FolderRead::Stage::Waiting) {
+            read->stage = FolderRead::Stage::Listing;
+            started += read->readAhead && read->generation == generation ? 1 : 0;
+        }
+        else
+            step.piece = read->piecesTaken++;
+        if (read->stage == FolderRead::Stage::Listing || read->piecesTaken == pieces(*read))
+            drop(read);
+        running.push_back(read);
+        return step;
+    }
+
+    /// Carries out a step taken, unlocked meanwhile.
+    void run(const Step &step, std::unique_lock<std::mutex> &lock, ReadPace *pace, bool onWalk)
+    {
+        FolderRead &read = *step.read;
+        lock.unlock();
+        const auto began = Clock::now();
+        if (step.piece == SIZE_MAX)
+            read.pieceSize = readsWait() && !sweeping() ? ReadQueue::pieceWhileReadsWait : ReadQueue::piece;
+        const bool went = step.piece == SIZE_MAX ? readFolder(read, pace, onWalk, oneHead || readsWait())
+                                                 : readSizePiece(read, step.piece, pace);
+        const auto took = Clock::now() - began;
+        lock = locked(mutex);
+        if (step.piece == SIZE_MAX) {
+            const std::int64_t average = listingTime.load(std::memory_order_relaxed);
+            const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(took).count();
+            listingTime.store(average + (now - average) / 8, std::memory_order_relaxed);
+        }
+        running.erase(std::find(running.begin(), running.end(), step.read));
+        ended.fetch_add(1, std::memory_order_release);
+        if (step.piece != SIZE_MAX) {
+            read.cutShort = read.cutShort || !went;
+            if (++read.piecesDone == pieces(read))
+                finish(read);
+        } else if (!went) {
+            read.workerOnly = true; // a crossing into another mount: a worker opens it
+            read.stage = FolderRead::Stage::Waiting;
+            insert(step.read);
+            ensureWorkers(1);
+            wake(true);
+        } else {
+            listed(step.read);
+        }
+        if (walkWaits)
+            done.notify_one();
+    }
+
+    void listed(const FolderReadPtr &read)
+    {
+        const bool current = read->generation == generation && !read->cancel.load();
+        if (read->folder && read->listWanted && current)
+            askSubfolders(*read);
+        if (read->folder && read->order.size() > read->pieceSize) {
+            read->stage = FolderRead::Stage::Sizing;
+            insert(read);
+            wake(true);
+            return;
+        }
+        finish(*read);
+    }
+
+    /// A folder just listed asks at once for its sub-folders, as far as the
+    /// window reaches: the walk enters them next, and a tree one folder wide
+    /// is read ahead too.
+    void askSubfolders(FolderRead &read)
+    {
+        const std::string &names = read.listing.subfolders;
+        std::uint32_t index = 0;
+        for (std::size_t at = 0; at < names.size(); ++index) {
+            auto sub = std::make_shared<FolderRead>();
+            sub->parent = read.folder;
+            sub->name.assign(names.c_str() + at);
+            sub->place = read.place;
+            sub->place.push_back(index);
+            sub->inode = read.listing.subfolderInodes[index];
+            sub->sizesWanted = read.sizesWanted;
+            sub->readAhead = true;
+            sub->sameFileSystem = read.sameFileSystem;
+            if (!ask(sub))
+                return;
+            at += sub->name.size() + 1;
+            read.subfolderReads.push_back(std::move(sub));
+        }
+    }
+
+    void finish(FolderRead &read)
+    {
+        read.stage = FolderRead::Stage::Done;
+        if (read.readAhead && read.generation == generation) {
+            heldBytes += read.listing.bytes() + sizeof(FolderRead);
+            // A folder with no sub-folders and its sizes read needs its descriptor no more.
+            if (read.listing.subfolders.empty() && read.listing.sizesRead)
+                read.folder.reset();
+            read.holdsDescriptor = read.folder != nullptr;
+            heldDescriptors += read.holdsDescriptor ? 1 : 0;
+        }
+    }
+
+    void workerLoop()
+    {
+        giveWayToTheWalk();
+        std::unique_lock lock = locked(mutex);
+        while (!quit) {
+            const FolderReadPtr read = next();
+            if (!read) {
+                // Spin only for work to come, not while the limits hold the worker back.
+                const std::uint64_t seen = queued.load(std::memory_order_acquire);
+                if (queue.empty()) {
+                    lock.unlock();
+                    for (const auto spun = Clock::now();
+                         queued.load(std::memory_order_acquire) == seen && Clock::now() - spun < workerSpin;) {
+                    }
+                    lock = locked(mutex);
+                }
+                if (queued.load(std::memory_order_acquire) == seen && !quit) {
+                    ++sleepers;
+                    work.wait(lock);
+                    --sleepers;
+                }
+                continue;
+            }
+            const bool trusted = read->trusted();
+            trustedRunning += trusted ? 1 : 0;
+            run(take(read), lock, nullptr, false);
+            trustedRunning -= trusted ? 1 : 0;
+        }
+        --workers;
+        lock.unlock();
+        s_workersRunning.fetch_sub(1);
+    }
+};
+
