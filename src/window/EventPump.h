@@ -25,6 +25,10 @@ public:
     /// whose server stopped answering never stops the window. Handlers that
     /// run meanwhile run as in any yield, and a close ends the process here.
     void waitFor(const std::function<void()> &work);
+    /// The same wait, given up as soon as `giveUp` holds after events ran;
+    /// true when the work returned. The work then goes on alone, and may
+    /// return long after (see `WorkerCall`): it must own whatever it uses.
+    bool waitFor(std::function<void()> work, const std::function<bool()> &giveUp);
     /// Hands buffered rows and progress to the views without processing events.
     void publish();
 

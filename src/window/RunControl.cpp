@@ -13,6 +13,8 @@
 #include "window/WindowPointer.h"
 
 #include <QPushButton>
+#include <exception>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -34,6 +36,25 @@ private:
     ReportListModel &m_list;
 };
 
+/// An entry's open as its worker sees it. The window stops waiting at a Stop,
+/// and a frozen share may let the open return long after: the worker, then its
+/// last owner, closes the folder it got.
+struct EntryOpening
+{
+    QByteArray path;
+    std::optional<OpenedFolder> folder;
+    std::exception_ptr failure;
+
+    void run()
+    {
+        try {
+            folder.emplace(openFolder(path));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+};
+
 } // namespace
 
 RunControl::RunControl(WindowContext &context, QPushButton &startButton, ReportListModel &folders,
@@ -46,6 +67,17 @@ RunControl::RunControl(WindowContext &context, QPushButton &startButton, ReportL
 bool RunControl::yield()
 {
     return m_context.pump.yield();
+}
+
+std::optional<OpenedFolder> RunControl::openEntry(const QByteArray &path)
+{
+    auto opening = std::make_shared<EntryOpening>();
+    opening->path = path;
+    if (!m_context.pump.waitFor([opening] { opening->run(); }, [this] { return m_stopFlag; }) || m_stopFlag)
+        return std::nullopt;
+    if (opening->failure)
+        std::rethrow_exception(opening->failure);
+    return std::move(opening->folder);
 }
 
 void RunControl::searchEntry(const OpenedFolder &folder, bool includeSubfolders, QList<SkippedEntry> &skipped)
@@ -88,8 +120,10 @@ void RunControl::startClicked()
             if (!trap.step(122, [&] { path = m_folders.textBytes(i); }))
                 return Pass::Continue; // an entry that cannot be taken is skipped
             std::optional<OpenedFolder> folder;
-            if (!trap.step(124, [&] { folder.emplace(openFolder(path)); }))
+            if (!trap.step(124, [&] { folder = openEntry(path); }))
                 return Pass::Continue; // so is a folder that cannot be opened
+            if (!folder)
+                return Pass::Exit; // Stop came while the open waited
             trap.step(126, [&] { searchEntry(*folder, includeSubfolders, skipped); });
             return Pass::Continue;
         });

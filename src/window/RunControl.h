@@ -1,12 +1,13 @@
 #pragma once
 
 #include "engine/SearchFolder.h"
+#include "engine/OpenedFolder.h"
 #include "engine/SearchPorts.h"
 
 #include <QString>
+#include <optional>
 
 struct WindowContext;
-class OpenedFolder;
 class ProgressHeader;
 class QPushButton;
 class ReportListModel;
@@ -33,6 +34,10 @@ public:
     bool stopRequested() const override { return m_stopFlag; }
 
 private:
+    /// Opens an entry on a worker thread while the window answers, so a share
+    /// that stopped answering holds up the search, never the window; nothing
+    /// when Stop came meanwhile. Throws the open's Failure.
+    std::optional<OpenedFolder> openEntry(const QByteArray &path);
     /// Searches one entry, adding the folders it could not read to skipped.
     void searchEntry(const OpenedFolder &folder, bool includeSubfolders, QList<SkippedEntry> &skipped);
 

@@ -127,9 +127,17 @@ void FrozenShare::freeze(int safetySeconds)
     ::kill(m_server, SIGSTOP);
     m_watchdog = std::thread([this, safetySeconds] {
         std::unique_lock lock(m_lock);
-        if (!m_thawed.wait_for(lock, std::chrono::seconds(safetySeconds), [this] { return !m_frozen; }))
+        if (!m_thawed.wait_for(lock, std::chrono::seconds(safetySeconds), [this] { return !m_frozen; })) {
+            m_frozen = false;
             ::kill(m_server, SIGCONT);
+        }
     });
+}
+
+bool FrozenShare::frozen() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_frozen;
 }
 
 void FrozenShare::thaw()

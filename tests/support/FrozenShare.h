@@ -42,6 +42,8 @@ public:
     void freeze(int safetySeconds = 60);
     /// Lets the server answer again.
     void thaw();
+    /// True from freeze() until thaw() or the safety thaw.
+    bool frozen() const;
 
     /// True when a thread of this process waits for an answer from a FUSE
     /// server (the kernel names the wait `request_wait_answer`, or one of its
@@ -57,7 +59,7 @@ private:
     pid_t m_sshfs = -1;
     pid_t m_server = -1;
     bool m_mounted = false;
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
     std::condition_variable m_thawed;
     bool m_frozen = false;
     std::thread m_watchdog;

@@ -1,8 +1,9 @@
-// A share whose server stops answering never stops the window: the move and
-// the trash wait for it on a thread of their own while the window answers,
-// closing the window ends the program there, and once the server answers
-// again whatever was asked happens.
+// A share whose server stops answering never stops the window: the search,
+// the move and the trash wait for it on a thread of their own while the window
+// answers, Stop ends the search there, closing the window ends the program
+// there, and once the server answers again whatever was asked happens.
 #include "FrozenShare.h"
+#include "FrozenShareSteps.h"
 #include "TestFiles.h"
 #include "WindowFixture.h"
 #include "window/FolderBrowser.h"
@@ -10,9 +11,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
-#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -49,48 +50,25 @@ QPushButton *buttonOf(WindowFixture &w, const Case &c)
     return c.action == "move" ? w.window.moveButton() : w.window.trashButton();
 }
 
-/// Runs `onBlocked` once, from the window's event loop, when a thread of this
-/// process waits on the share: the window answered while a worker was blocked.
-void whenBlocked(QTimer &probe, const std::function<void()> &onBlocked)
-{
-    probe.setInterval(1);
-    QObject::connect(&probe, &QTimer::timeout, [&probe, onBlocked] {
-        if (FrozenShare::threadOfThisProcessWaits()) {
-            probe.stop();
-            onBlocked();
-        }
-    });
-    probe.start();
-}
-
 // In a child process: the action on a frozen share; the window is closed as
-// soon as a worker waits on it. The process must end there.
+// soon as a worker waits on it.
 int childClosesDuring(const Case &c)
 {
-    WindowFixture w;
-    w.window.endProcessOnClose();
-    w.window.show();
+    ChildWindow w;
     prepare(w, c);
     QTimer probe;
-    whenBlocked(probe, [&] {
-        std::printf("BLOCKED\n");
-        std::fflush(stdout);
-        w.window.close();
-    });
+    whenBlocked(probe, [&] { w.close(); });
     buttonOf(w, c)->click();
-    std::printf("RETURNED\n");
-    return 3;
+    return ChildWindow::returned();
 }
 
-// The process's first thread has ended (the rest may still wait on the share).
-bool mainThreadEnded(qint64 pid)
+// In a child process: a search of `folder`; the parent freezes the share when
+// asked to, and the window is closed as soon as a thread waits on it.
+int childClosesDuringSearch(bool midSearch, const QString &folder)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype after = line.lastIndexOf(')');
-    return after < 0 || line.mid(after + 2, 1) == "Z";
+    ChildWindow w;
+    searchWithFreeze(w, folder, midSearch, ChildWindow::askForFreeze, [&] { w.close(); });
+    return ChildWindow::returned();
 }
 
 } // namespace
@@ -114,6 +92,53 @@ private:
             QDir().mkpath(seen(c.target));
         return c;
     }
+
+    /// The tree a search meets the share in: one file at the top, listed first,
+    /// then so many sub-folders of one file each that the walk has folders left
+    /// to read, whatever it read ahead, when that first row is listed. Its
+    /// folder and its files, as the share shows them.
+    QString makeTree(QStringList &files)
+    {
+        const QString top = m_share->mountPoint() + "/tree";
+        files = QStringList{top + "/top.bin"};
+        for (int i = 0; i < 400; ++i)
+            files << top + QStringLiteral("/d%1/f.bin").arg(i, 3, 10, QLatin1Char('0'));
+        for (const QString &file : files)
+            makeFile(seen(file), 5);
+        files.sort();
+        return top;
+    }
+
+    /// Runs this program as a child with `arguments` (the share frozen before
+    /// it starts, or once it asks); it closes its window as soon as a thread
+    /// waits on the frozen share. It must end right there, the share still
+    /// frozen, as a kill would end it: no "Done.", no other dialog.
+    void closeInChildEndsIt(const QStringList &arguments)
+    {
+        QProcess child;
+        const auto thawFirst = qScopeGuard([&] { m_share->thaw(); }); // a child stuck on the share can be ended
+        child.start(QCoreApplication::applicationFilePath(), QStringList{"--child"} + arguments);
+        QByteArray line = lineOf(child, patienceMs);
+        if (line == "FREEZE\n") {
+            m_share->freeze();
+            child.write("FROZEN\n");
+            QVERIFY(child.waitForBytesWritten(patienceMs));
+            line = lineOf(child, patienceMs);
+        }
+        QCOMPARE(line, QByteArray("BLOCKED\n"));
+        QVERIFY2(m_share->frozen(), "the window answered only once the share did");
+        QTRY_VERIFY_WITH_TIMEOUT(mainThreadEnded(child.processId()), patienceMs);
+        m_share->thaw();
+        // It may have ended already, while the events of the wait above ran.
+        QVERIFY(child.state() == QProcess::NotRunning || child.waitForFinished(patienceMs));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(child.readAllStandardOutput(), QByteArray());
+    }
+
+    /// How long a step may take before the test calls it a hang: long, for a
+    /// loaded machine; a window blocked on the share waits for ever.
+    static constexpr int patienceMs = 30000;
 
 private slots:
     void init()
@@ -172,20 +197,60 @@ private slots:
         QFETCH(QString, kind);
         const Case c = makeCase(kind);
         m_share->freeze();
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {"--child", c.action, c.source, c.target});
-        QVERIFY(child.waitForReadyRead(60000));
-        QCOMPARE(child.readLine(), QByteArray("BLOCKED\n"));
-        QTRY_VERIFY_WITH_TIMEOUT(mainThreadEnded(child.processId()), 30000);
-        m_share->thaw();
-        // It may have ended already, while the events of the wait above ran.
-        QVERIFY(child.state() == QProcess::NotRunning || child.waitForFinished(60000));
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
-        QCOMPARE(child.readAllStandardOutput(), QByteArray());
+        closeInChildEndsIt({c.action, c.source, c.target});
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(QFile(seen(c.source)).size(), 5);
         if (c.action == "move")
             QVERIFY(!QFile::exists(seen(c.target + "/a.bin")));
+    }
+
+    void searchOnAShareThatStopsAnswering_data()
+    {
+        QTest::addColumn<bool>("midSearch");
+        QTest::newRow("frozen before Start") << false;
+        QTest::newRow("frozen mid-search") << true;
+    }
+
+    // The window answers while the search waits on the frozen share, Stop ends
+    // the search with "Done." before the share answers again, and afterwards a
+    // new search finds every file and nothing left open on the share remains.
+    void searchOnAShareThatStopsAnswering()
+    {
+        QFETCH(bool, midSearch);
+        QStringList files;
+        const QString tree = makeTree(files);
+        WindowFixture w;
+        w.window.show();
+        bool answered = false;
+        bool doneWhileFrozen = false;
+        w.services.duringMessage = [&](const FakePlatformServices::Request &) { doneWhileFrozen = m_share->frozen(); };
+        searchWithFreeze(w, tree, midSearch, [&] { m_share->freeze(patienceMs / 1000); }, [&] {
+            answered = true;
+            w.window.startButton()->click(); // Stop
+        });
+        m_share->thaw();
+        QVERIFY2(answered, "the window did not answer while the share was frozen");
+        QCOMPARE(w.services.messages(), QStringList{"Done."});
+        QVERIFY2(doneWhileFrozen, "\"Done.\" came only once the share answered again");
+        w.results().removeAll();
+        w.window.startButton()->click();
+        QStringList found = w.resultPaths();
+        found.sort();
+        QCOMPARE(found, files);
+        QCOMPARE(w.services.messages(), (QStringList{"Done.", "Done."}));
+        QTRY_COMPARE_WITH_TIMEOUT(descriptorsUnder(m_share->mountPoint()), 0, patienceMs);
+    }
+
+    void closeDuringAFrozenSearchEndsTheProgram_data() { searchOnAShareThatStopsAnswering_data(); }
+
+    // The program ends at the close while the search waits on the share.
+    void closeDuringAFrozenSearchEndsTheProgram()
+    {
+        QFETCH(bool, midSearch);
+        QStringList files;
+        const QString tree = makeTree(files);
+        closeInChildEndsIt({"search", midSearch ? "mid" : "before", tree});
     }
 
     void browserAnswersWhileAFolderIsFrozen_data()
@@ -237,6 +302,8 @@ private slots:
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], "--child") == 0 && qstrcmp(argv[2], "search") == 0)
+        return childClosesDuringSearch(qstrcmp(argv[3], "mid") == 0, QString::fromLocal8Bit(argv[4]));
     if (argc == 5 && qstrcmp(argv[1], "--child") == 0)
         return childClosesDuring({QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                                   QString::fromLocal8Bit(argv[4])});
