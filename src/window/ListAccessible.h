@@ -9,11 +9,13 @@ class ListCellAccessible;
 
 /// How a screen reader meets a list view: a table whose cells are its rows'
 /// columns, numbered as the view numbers them in its focus and selection
-/// events (a header row first, a header cell first in every row). Qt's own
-/// interface on this platform leaves a cell with a check box without the
-/// "checkable" state, so an unticked row sounded like a row with no box at
-/// all; this one gives every cell with a box "checkable", and "checked" when
-/// it is ticked, and its action ticks or clears it.
+/// events (a header row first, a header cell first in every row). Every cell
+/// with a box is "checkable", and "checked" when it is ticked, and only such a
+/// cell has an action, which ticks or clears the box: Qt's own cell gives every
+/// cell, box or not, a Toggle action that selects it instead. Qt 6.4's AT-SPI
+/// bridge passes "checkable" on for no object at all (its state mapping has
+/// no line for it; 6.8.2's has), so over AT-SPI a row there shows only
+/// "checked", when it is ticked.
 class ListAccessible final : public QAccessibleWidget, public QAccessibleTableInterface
 {
 public:

@@ -6,8 +6,9 @@ accessibility bus, with two folders of two matching files each, presses
 "Start Finding" through AT-SPI, then checks that every control has a name of
 its own (the unit boxes above all: Qt names a pick-only combo box by its shown
 item, so five of them once all sounded "Bytes"), that each unit box gives its
-shown item as its text, and that Tab and Shift+Tab take the focus out of both
-lists.
+shown item as its text, that Tab and Shift+Tab take the focus out of both
+lists, and that the result rows are checkable (wherever this Qt's bridge sends
+that state at all), checked when ticked, and tell each tick once.
 
 usage: screen_reader_tree.py PROGRAM
 Exits 77 (skipped) with the reason printed when the buses or the display
@@ -309,32 +310,54 @@ class TickWatcher:
         return list(self.events)
 
 
+# The first Qt whose AT-SPI bridge is known to send "checkable": 6.4.2's state
+# mapping (spiStatesFromQState) has no line for it, 6.8.2's has.
+CHECKABLE_SENT_FROM = (6, 8, 2)
+
+
+def qt_version(node):
+    """The program's Qt, from its application object; None if unreadable."""
+    try:
+        return tuple(int(part) for part in node.getApplication().toolkitVersion.split('.')[:3])
+    except Exception:
+        return None
+
+
 def check_ticks(pyatspi, results, failures):
-    """Every result row is checkable and says when it is ticked: one row ticked
-    by Space gives one event for it; Space on all rows at once gives one event,
-    for the current row, not one per row."""
+    """Every result row is checkable, ticked or not, and says when it is ticked:
+    one row ticked by Space gives one event for it; Space on all rows at once
+    gives one event, for the current row, not one per row."""
     table = results.queryTable()
     rows = table.nRows
 
-    def ticked():
-        return [table.getAccessibleAt(row, 0).getState().contains(pyatspi.STATE_CHECKED) for row in range(rows)]
+    def states():
+        return [table.getAccessibleAt(row, 0).getState() for row in range(rows)]
 
-    # Some versions of Qt's AT-SPI bridge send no "checkable" for any widget, a
-    # radio button included: rows can carry it only where that one does.
+    # Rows can carry "checkable" only where the bridge sends it, as a radio
+    # button shows; a Qt known to send it must show it there, or the rows go untested.
     option = next(n for n in walk(results.parent) if n.getRole() == pyatspi.ROLE_RADIO_BUTTON)
-    if option.getState().contains(pyatspi.STATE_CHECKABLE):
-        for row in range(rows):
-            if not table.getAccessibleAt(row, 0).getState().contains(pyatspi.STATE_CHECKABLE):
-                failures.append('result row %d is not checkable' % row)
-    else:
-        print('NOTE: this Qt sends no "checkable" state over AT-SPI, not even for a radio button')
+    sends_checkable = option.getState().contains(pyatspi.STATE_CHECKABLE)
+    found = qt_version(results) or ()
+    version = '.'.join(map(str, found)) or '(version unknown)'
+    if not sends_checkable:
+        if found >= CHECKABLE_SENT_FROM:
+            failures.append('Qt %s sends no "checkable" for a radio button' % version)
+        print('NOTE: Qt %s sends no "checkable" over AT-SPI, not even for a radio button; '
+              'MainWindowLayoutTest checks the rows\' state inside the program' % version)
+
+    def check_rows(after):
+        for row, state in enumerate(states()):
+            if sends_checkable and not state.contains(pyatspi.STATE_CHECKABLE):
+                failures.append('%s result row %d is not checkable' % (after, row))
+
+    check_rows('before any tick')
     watcher = TickWatcher(pyatspi, results)
     click_first_row(pyatspi, results)
     steps = [('space', [(0, 1)], [True] + [False] * (rows - 1)),   # the first row alone
              ('ctrl+a space', [(0, 0)], [False] * rows),           # all take the current row's new state
              ('space', [(0, 1)], [True] * rows)]
     expected = []
-    for keys, events, states in steps:
+    for keys, events, ticks in steps:
         for key in keys.split():
             press(key)
         expected += events
@@ -342,8 +365,10 @@ def check_ticks(pyatspi, results, failures):
             wait_for('the tick of "%s" told' % keys, lambda: len(watcher.seen()) >= len(expected))
         except SystemExit:
             break
-        if ticked() != states:
-            failures.append('after "%s" the rows are ticked %s, not %s' % (keys, ticked(), states))
+        ticked = [state.contains(pyatspi.STATE_CHECKED) for state in states()]
+        if ticked != ticks:
+            failures.append('after "%s" the rows are ticked %s, not %s' % (keys, ticked, ticks))
+        check_rows('after "%s"' % keys)
     if watcher.seen() != expected:
         failures.append('ticking told %s instead of %s' % (watcher.seen(), expected))
 
