@@ -1,0 +1,309 @@
+// The walk's reads go through a queue that workers and the walk carry out.
+// Whatever the tree's shape, however many read and in whatever order they
+// finish, and on a share where only workers read, what the
+// ports see must be exactly the plain walk's, changes made while other code
+// ran at a yield must be seen, descriptors stay within their bound during the
+// walk, and none may outlive it however it ends.
+#include "base/Failure.h"
+#include "engine/FolderWalk.h"
+#include "engine/MountTable.h"
+#include "engine/ReadConcurrency.h"
+#include "engine/ReadQueue.h"
+#include "engine/SearchFolder.h"
+#include "PlainWalk.h"
+#include "RecordingPorts.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+/// `levels` levels below `folder`, each folder with `fanout` sub-folders and `files` files of assorted sizes.
+int makeTree(const QByteArray &folder, int levels, int fanout, int files)
+{
+    for (int i = 0; i < files; ++i)
+        makeFile(folder + "/f" + QByteArray::number(i), (i * 7919 + folder.size() * 31) % 5000);
+    int made = files;
+    for (int i = 0; levels > 0 && i < fanout; ++i) {
+        const QByteArray sub = folder + "/d" + QByteArray::number(i);
+        makeFolder(sub);
+        made += makeTree(sub, levels - 1, fanout, files);
+    }
+    return made;
+}
+
+qsizetype openDescriptors()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+}
+
+/// A chain of `levels` folders, each with a sibling holding one file.
+int makeChainWithSiblings(const QByteArray &root, int levels)
+{
+    QByteArray folder = root;
+    for (int level = 0; level < levels; ++level) {
+        makeFolder(folder + "/side");
+        makeFile(folder + "/side/s", level * 100);
+        folder += "/deep";
+        makeFolder(folder);
+    }
+    return levels;
+}
+
+/// Fixes how many read at once while it lives (0: measured), and with
+/// `remote` has every mount treated as a share, where only workers read.
+class FixedReaders final
+{
+public:
+    explicit FixedReaders(int readers, bool remote = false)
+    {
+        ReadConcurrency::fix(readers);
+        treatMountsAsRemote(remote);
+    }
+    ~FixedReaders()
+    {
+        ReadConcurrency::fix(0);
+        treatMountsAsRemote(false);
+    }
+    FixedReaders(const FixedReaders &) = delete;
+    FixedReaders &operator=(const FixedReaders &) = delete;
+};
+
+} // namespace
+
+class ReadQueueTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void eventsAreThePlainWalks_data();
+    void eventsAreThePlainWalks();
+    void changesMadeWhileOthersRanAreSeen();
+    void noDescriptorOutlivesTheWalk_data();
+    void noDescriptorOutlivesTheWalk();
+    void descriptorsStayBounded();
+    void folderTooLargeToHoldIsReadByTheWalk();
+    void handlersRunInsideALargeFolder_data();
+    void handlersRunInsideALargeFolder();
+
+private:
+    QList<SkippedEntry> search(RecordingPorts &ports);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QByteArray m_root;
+};
+
+void ReadQueueTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_root = QFile::encodeName(m_dir->path());
+}
+
+QList<SkippedEntry> ReadQueueTest::search(RecordingPorts &ports)
+{
+    const OpenedFolder opened = openFolder(m_root);
+    return SearchFolder(opened, true, ports, ports, ports, ports);
+}
+
+void ReadQueueTest::eventsAreThePlainWalks_data()
+{
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<int>("fanout");
+    QTest::addColumn<int>("files");
+    QTest::newRow("many small folders") << 4 << 4 << 3;
+    QTest::newRow("large folders") << 1 << 3 << 400;
+    QTest::newRow("empty folders") << 3 << 6 << 0;
+    // Deeper than the descriptors the walk keeps: parents are given up and reopened.
+    QTest::newRow("long chain") << 70 << 1 << 2;
+    QTest::newRow("chain with siblings") << 60 << 2 << 0;
+}
+
+void ReadQueueTest::eventsAreThePlainWalks()
+{
+    QFETCH(int, levels);
+    QFETCH(int, fanout);
+    QFETCH(int, files);
+    if (fanout == 2) {
+        // 2^60 folders is too many: the siblings get no sub-folders of their own.
+        files = makeChainWithSiblings(m_root, levels);
+    } else {
+        files = makeTree(m_root, levels, fanout, files);
+    }
+    QStringList expected;
+    const SizeCriterion criterion{SizeMode::Between, "Bytes", "1000", "3000"};
+    expectedWalk(m_root, expected, makeSizeTest(criterion, QLocale::c()));
+    for (int round = 0; round < 6; ++round) { // the threads' timing differs from run to run
+        // Measured, as many readers as a waiting disk would bring (they finish
+        // in any order), and a share's way, where workers do every read.
+        const FixedReaders readers(round < 2 ? 0 : ReadConcurrency::most, round >= 4);
+        RecordingPorts ports;
+        ports.current = criterion;
+        if (round % 2 == 1)
+            ports.onYield = [](int) {}; // other code runs at every yield: all read ahead is dropped
+        QVERIFY(search(ports).isEmpty());
+        QCOMPARE(ports.events, expected);
+        QCOMPARE(ports.criterionCalls, files);
+    }
+}
+
+void ReadQueueTest::changesMadeWhileOthersRanAreSeen()
+{
+    for (int i = 0; i < 8; ++i) {
+        const QByteArray folder = m_root + "/d" + QByteArray::number(i);
+        makeFolder(folder);
+        makeFile(folder + "/old", 10);
+    }
+    const FixedReaders readers(ReadConcurrency::most); // so that the folders are read ahead
+    RecordingPorts ports;
+    ports.onYield = [&](int number) {
+        if (number != 1)
+            return;
+        for (int i = 0; i < 8; ++i) {
+            const QByteArray folder = m_root + "/d" + QByteArray::number(i);
+            QVERIFY(::unlink(folder + "/old") == 0);
+            makeFile(folder + "/new", 20);
+        }
+    };
+    QVERIFY(search(ports).isEmpty());
+    QCOMPARE(ports.rows.size(), 8);
+    for (const QByteArray &row : ports.rows)
+        QVERIFY2(row.endsWith("/new"), row.constData());
+}
+
+void ReadQueueTest::noDescriptorOutlivesTheWalk_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("finished") << "finished";
+    QTest::newRow("stopped") << "stopped";
+    QTest::newRow("failed") << "failed";
+}
+
+void ReadQueueTest::noDescriptorOutlivesTheWalk()
+{
+    QFETCH(QString, ending);
+    makeTree(m_root, 3, 5, 4);
+    const qsizetype before = openDescriptors();
+    const FixedReaders readers(ReadConcurrency::most); // all of them busy when it ends
+    RecordingPorts ports;
+    if (ending == "stopped")
+        ports.stopAtYield = 20;
+    try {
+        if (ending == "failed") {
+            // Set while the walk runs, so the helper is busy when it fails.
+            ports.onProgress = [&](const QString &text) {
+                if (text.endsWith("/d2/d1"))
+                    ports.current.boundText = "ten";
+            };
+        }
+        search(ports);
+        QVERIFY(ending != "failed");
+    } catch (const Failure &) {
+        QCOMPARE(ending, QStringLiteral("failed"));
+    }
+    // A worker may still be ending a read the walk dropped: it lets go as it ends.
+    QTRY_COMPARE_WITH_TIMEOUT(openDescriptors(), before, 120000);
+}
+
+void ReadQueueTest::descriptorsStayBounded()
+{
+    // Far more levels than frames keep their descriptor, each level a folder
+    // that keeps its own while read ahead, for the sub-folder below it.
+    makeChainWithSiblings(m_root, 150);
+    const FixedReaders readers(ReadConcurrency::most);
+    const OpenedFolder opened = openFolder(m_root);
+    const qsizetype before = openDescriptors();
+    qsizetype most = 0;
+    RecordingPorts ports;
+    ports.othersRunInYield = false; // so that the read-ahead runs on
+    ports.onYield = [&](int) { most = std::max(most, openDescriptors() - before); };
+    QVERIFY(SearchFolder(opened, true, ports, ports, ports, ports).isEmpty());
+    QVERIFY2(most <= qsizetype(FolderWalk::descriptorsAtMost), QByteArray::number(most).constData());
+}
+
+void ReadQueueTest::folderTooLargeToHoldIsReadByTheWalk()
+{
+    // Long names fill a listing soon: this one is larger than a folder read
+    // ahead may grow, so the helper gives it up and the walk reads it whole.
+    makeFolder(m_root + "/a");
+    makeFolder(m_root + "/large");
+    const QByteArray stem(240, 'n');
+    const int count = int(listingBytesAtMost / (stem.size() + 8 + sizeof(FileSize))) + 100;
+    for (int i = 0; i < count; ++i)
+        makeFile(m_root + "/large/" + stem + QByteArray::number(i), i % 3000);
+    QStringList expected;
+    const SizeCriterion criterion{SizeMode::Between, "Bytes", "1000", "2000"};
+    expectedWalk(m_root, expected, makeSizeTest(criterion, QLocale::c()));
+    const FixedReaders readers(ReadConcurrency::most);
+    RecordingPorts ports;
+    ports.current = criterion;
+    ports.othersRunInYield = false;
+    QVERIFY(search(ports).isEmpty());
+    QCOMPARE(ports.events, expected);
+}
+
+void ReadQueueTest::handlersRunInsideALargeFolder_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("helpers");
+    QTest::newRow("stop, walk alone") << "stop" << 1;
+    QTest::newRow("stop, with workers") << "stop" << ReadConcurrency::most;
+    QTest::newRow("no option on") << "none" << 1;
+    QTest::newRow("no option on, with workers") << "none" << ReadConcurrency::most;
+    QTest::newRow("locale") << "locale" << 1;
+}
+
+void ReadQueueTest::handlersRunInsideALargeFolder()
+{
+    QFETCH(QString, change);
+    QFETCH(int, helpers);
+    // One folder far larger than the work between two yields, and a sub-folder after it.
+    makeFolder(m_root + "/big");
+    for (int i = 0; i < 3000; ++i)
+        makeFile(m_root + "/big/f" + QByteArray::number(i), 200 + i % 100);
+    makeFolder(m_root + "/big/after");
+    makeFile(m_root + "/big/after/last", 250);
+    QStringList plain;
+    expectedWalk(m_root + "/big", plain, makeSizeTest({SizeMode::GreaterThan, "Bytes", "100", ""}, QLocale::c()));
+    const FixedReaders fixed(helpers);
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    RecordingPorts ports;
+    ports.current = {SizeMode::GreaterThan, "Bytes", "100,5", ""};
+    qsizetype rowsAtChange = -1;
+    ports.onYieldInFolder = [&](int) {
+        if (rowsAtChange >= 0 || ports.rows.size() < 100)
+            return; // once, well inside the folder's files
+        rowsAtChange = ports.rows.size();
+        if (change == "stop")
+            ports.stopInFolder = true;
+        else if (change == "none")
+            ports.current.mode = SizeMode::None;
+        else
+            QLocale::setDefault(QLocale::c()); // where "100,5" is no number
+    };
+    bool failed = false;
+    try {
+        const OpenedFolder opened = openFolder(m_root + "/big");
+        SearchFolder(opened, true, ports, ports, ports, ports);
+    } catch (const Failure &) {
+        failed = true;
+    }
+    QLocale::setDefault(saved);
+    // How many yields came before the change depends on who read the sizes
+    // (the walk or its helpers), so only the one at the change is certain.
+    QVERIFY(ports.inFolderYields >= 1);
+    QVERIFY2(rowsAtChange > 0 && rowsAtChange < 3000, QByteArray::number(rowsAtChange).constData());
+    // What came before the handler is the plain walk's; from the next file on, the change holds.
+    QCOMPARE(ports.events.mid(0, rowsAtChange + 1), plain.mid(0, rowsAtChange + 1));
+    QCOMPARE(failed, change == "locale");
+    QCOMPARE(ports.rows.size(), rowsAtChange);
+    const bool entered = ports.events.contains("Searching " + QFile::decodeName(m_root + "/big/after"));
+    QCOMPARE(entered, change == "none");   // only a stop ends the walk there
+}
+
+QTEST_GUILESS_MAIN(ReadQueueTest)
+#include "ReadQueueTest.moc"
