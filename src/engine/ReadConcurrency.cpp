@@ -8,7 +8,7 @@ namespace {
 constexpr std::chrono::milliseconds stretch{50};
 constexpr std::size_t readsPerStretch = 16;
 // Twice the readers must end this many more reads a second to be chosen.
-constexpr double gainPerDoubling = 1.15;
+constexpr double gainPerDoubling = 1.05;
 // Each number next to the best is tried again every so many stretches.
 constexpr int explorePeriod = 6;
 
