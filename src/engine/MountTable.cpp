@@ -67,7 +67,7 @@ bool spins(const QString &sysPath, int depth = 0)
     return readSmallFile(sysPath + QStringLiteral("/../queue/rotational")).trimmed() == "1"; // a partition
 }
 
-MountInfo parseLine(const QByteArray &line, QByteArray &mountPoint)
+MountInfo parseLine(const QByteArray &line)
 {
     const QList<QByteArray> fields = line.split(' ');
     const qsizetype separator = fields.indexOf("-");
@@ -77,7 +77,6 @@ MountInfo parseLine(const QByteArray &line, QByteArray &mountPoint)
     mount.id = fields[0].toInt();
     const QList<QByteArray> numbers = fields[2].split(':');
     mount.device = makedev(numbers.value(0).toUInt(), numbers.value(1).toUInt());
-    mountPoint = unescape(fields[4]);
     const QByteArray type = fields[separator + 1];
     const QByteArray source = unescape(fields[separator + 2]);
     if (kernelTypes.contains(type))
@@ -110,8 +109,7 @@ private:
     {
         const QList<QByteArray> lines = readSmallFile(QStringLiteral("/proc/self/mountinfo")).split('\n');
         for (const QByteArray &line : lines) {
-            QByteArray point;
-            const MountInfo mount = parseLine(line, point);
+            const MountInfo mount = parseLine(line);
             if (mount.id < 0 || m_mounts.contains(mount.id))
                 continue;
             m_mounts.insert(mount.id, mount);

@@ -147,8 +147,3 @@ void ReadQueue::noteProgress(std::size_t entries)
     s.ensureWorkers(s.trustedWorkers());
     s.wake(true);
 }
-
-int ReadQueue::workersRunning()
-{
-    return s_workersRunning.load();
-}

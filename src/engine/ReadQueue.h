@@ -64,8 +64,6 @@ public:
     /// The walk handled `entries` more (files and folders): the rate that decides how many read.
     void noteProgress(std::size_t entries);
 
-    /// Workers of every queue still running: tests wait on this after a walk.
-    static int workersRunning();
 
     struct Shared; ///< what the workers share with the walk; outlives the queue while a worker runs
 

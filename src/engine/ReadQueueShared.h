@@ -33,8 +33,6 @@ constexpr std::chrono::milliseconds pacedWait{2};
 // Workers give way to the walk's thread, the one that answers the user.
 constexpr int workerNiceness = 5;
 
-std::atomic<int> s_workersRunning{0};
-
 void giveWayToTheWalk()
 {
     const auto self = static_cast<id_t>(::gettid());
@@ -212,7 +210,6 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
                 return; // the walk reads alone, or with the workers it has
             }
             ++workers;
-            s_workersRunning.fetch_add(1);
         }
     }
 
@@ -358,8 +355,6 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
             trustedRunning -= trusted ? 1 : 0;
         }
         --workers;
-        lock.unlock();
-        s_workersRunning.fetch_sub(1);
     }
 };
 
