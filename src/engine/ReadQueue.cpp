@@ -50,22 +50,23 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
         const bool here = (read->trusted() && !s.sweeping()) || s.workers == 0;
         const bool stepLeft = read->stage == FolderRead::Stage::Waiting
                               || (read->stage == FolderRead::Stage::Sizing && read->piecesTaken < pieces(*read));
+        bool ran = false;
         if (here && stepLeft) {
             s.run(s.take(read), lock, &pace, true);
+            ran = true;
         } else if (!here && read->stage == FolderRead::Stage::Waiting) {
             s.ensureWorkers(read->trusted() ? s.trustedWorkers() : workersAtMost); // only a worker may read it
             s.wake(true);
         } else if (here && s.limit > 1 && !s.queue.empty() && s.mayStart(*s.queue.front(), true)) {
-            s.run(s.take(s.queue.front()), lock, &pace, true); // rather than sit idle
+            s.run(s.take(s.queue.front()), lock, &pace, true); // rather than sit idle, until its own is done
+            ran = true;
         }
         if (pace.stopped())
             return false;
-        if (read->stage != FolderRead::Stage::Done) {
+        if (!ran && read->stage != FolderRead::Stage::Done) {
             const std::uint64_t seen = s.ended.load(std::memory_order_acquire);
             lock.unlock();
-            for (const auto spun = Clock::now();
-                 s.ended.load(std::memory_order_acquire) == seen && Clock::now() - spun < spinBeforeSleep;) {
-            }
+            spinFor(s.ended, seen, spinBeforeSleep);
             lock = locked(s.mutex);
             if (s.ended.load(std::memory_order_acquire) == seen && read->stage != FolderRead::Stage::Done) {
                 s.walkWaits = true;
@@ -86,7 +87,8 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
         --s.started;
         s.heldDescriptors -= read->holdsDescriptor ? 1 : 0;
         s.heldBytes -= std::min(s.heldBytes, read->listing.bytes() + sizeof(FolderRead));
-        s.wake(true); // room for one more done
+        if (s.roomToResume(read->parent->mount))
+            s.wake(true);
     }
     read->readAhead = false;
     return true;

@@ -38,7 +38,7 @@ public:
     static constexpr std::size_t heldBytesAtMost = 16 * 1024 * 1024;
     /// A folder's sizes are queried in pieces of this many files.
     static constexpr std::size_t piece = 512;
-    /// Smaller where each size query may wait for a disk: more readers share a folder.
+    /// Smaller where each size query may wait for a disk or a share: more readers share a folder.
     static constexpr std::size_t pieceWhileReadsWait = 32;
     static constexpr int workersAtMost = 8;
     /// Descriptors the queue's reads hold at once, at most.

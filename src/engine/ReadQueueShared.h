@@ -42,11 +42,37 @@ void giveWayToTheWalk()
         ::setpriority(PRIO_PROCESS, self, std::min(nice + workerNiceness, 19));
 }
 
+/// Tells the processor that this thread spins.
+inline void pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 int processors()
 {
     cpu_set_t set;
     CPU_ZERO(&set);
     return ::sched_getaffinity(0, sizeof set, &set) != 0 ? 2 : CPU_COUNT(&set);
+}
+
+/// Waits for `counter` to move on from `seen` for a little while, without
+/// sleeping; whether it did.
+bool spinFor(const std::atomic<std::uint64_t> &counter, std::uint64_t seen, std::chrono::microseconds most)
+{
+    const auto until = Clock::now() + most;
+    for (;;) {
+        for (int tries = 0; tries < 64; ++tries) {
+            if (counter.load(std::memory_order_acquire) != seen)
+                return true;
+            pause();
+        }
+        if (Clock::now() >= until)
+            return false;
+    }
 }
 
 /// Takes the lock, trying a little before sleeping on it: it is held for
@@ -57,14 +83,22 @@ std::unique_lock<std::mutex> locked(std::mutex &mutex)
     for (int tries = 0; tries < 200; ++tries) {
         if (lock.try_lock())
             return lock;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#elif defined(__aarch64__)
-        asm volatile("yield");
-#endif
+        pause();
     }
     lock.lock();
     return lock;
+}
+
+/// The 512-byte blocks this thread read from devices since it last asked,
+/// asked only after a step that took long enough to have read any: from the
+/// cache a step takes microseconds, and asking costs a system call.
+std::int64_t blocksReadSince(Clock::time_point began)
+{
+    thread_local std::int64_t seen = 0;
+    rusage usage{};
+    if (Clock::now() - began < std::chrono::microseconds(50) || ::getrusage(RUSAGE_THREAD, &usage) != 0)
+        return 0;
+    return usage.ru_inblock - std::exchange(seen, usage.ru_inblock);
 }
 
 std::size_t pieces(const FolderRead &read)
@@ -103,9 +137,13 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     /// (inode numbers, swept upward), not the walk in its own order.
     bool oneHead = false;
     ino_t lastInode = 0;
-    /// How long a folder's listing takes, in nanoseconds, averaged over the
-    /// last few; written under the lock, read without it.
-    std::atomic<std::int64_t> listingTime{0};
+    /// How many of the last few listings read from a device, in 256ths,
+    /// written under the lock, read without it. Not how long they took: a
+    /// large folder from the cache takes milliseconds and waits for nothing,
+    /// and a thread preempted on a busy machine waits for a processor, not a
+    /// disk. A block read now and then from a tree mostly in the cache does
+    /// not make a disk of it.
+    std::atomic<int> listingsFromDisk{0};
     int trustedRunning = 0; ///< workers on trusted reads
     int workers = 0;
     int sleepers = 0;       ///< workers asleep on `work`
@@ -123,8 +161,8 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
 
     bool sweeping() const { return oneHead && limit == 1 && readsWait(); }
 
-    /// Whether reads wait for a disk: from a cache a folder takes microseconds.
-    bool readsWait() const { return listingTime.load(std::memory_order_relaxed) > 500'000; }
+    /// Whether reads wait for a disk: a folder from the cache reads none.
+    bool readsWait() const { return listingsFromDisk.load(std::memory_order_relaxed) > 128; }
 
     /// Workers that may read from a trusted mount at once.
     int trustedWorkers() const { return sweeping() ? 1 : limit - 1; }
@@ -152,6 +190,15 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     }
 
     bool heldFull() const { return heldDescriptors >= heldDescriptorsAtMost || heldBytes >= heldBytesAtMost; }
+
+    /// Whether the walk has taken enough of what was read ahead to wake a
+    /// worker held back by the limits: a wake-up for each read taken would
+    /// cost more than the read.
+    bool roomToResume(const MountInfo &mount) const
+    {
+        return 4 * started <= 3 * window(mount) && 4 * heldDescriptors <= 3 * heldDescriptorsAtMost
+               && 4 * heldBytes <= 3 * heldBytesAtMost;
+    }
 
     /// There is more to do: a sleeping worker, if any, is woken.
     void wake(bool all)
@@ -243,18 +290,23 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     void run(const Step &step, std::unique_lock<std::mutex> &lock, ReadPace *pace, bool onWalk)
     {
         FolderRead &read = *step.read;
+        const bool diskOrder = readsWait();
+        if (step.piece == SIZE_MAX)
+            read.pieceSize = (diskOrder || !read.trusted()) && !sweeping() ? ReadQueue::pieceWhileReadsWait
+                                                                            : ReadQueue::piece;
         lock.unlock();
         const auto began = Clock::now();
-        if (step.piece == SIZE_MAX)
-            read.pieceSize = readsWait() && !sweeping() ? ReadQueue::pieceWhileReadsWait : ReadQueue::piece;
-        const bool went = step.piece == SIZE_MAX ? readFolder(read, pace, onWalk, oneHead || readsWait())
+        const bool went = step.piece == SIZE_MAX ? readFolder(read, pace, onWalk, diskOrder)
                                                  : readSizePiece(read, step.piece, pace);
-        const auto took = Clock::now() - began;
+        const std::int64_t blocks = blocksReadSince(began);
+        // Made before the lock is taken again: the lock is held for microseconds only.
+        std::vector<FolderReadPtr> subfolders;
+        if (step.piece == SIZE_MAX && went)
+            subfolders = subfolderReads(read);
         lock = locked(mutex);
         if (step.piece == SIZE_MAX) {
-            const std::int64_t average = listingTime.load(std::memory_order_relaxed);
-            const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(took).count();
-            listingTime.store(average + (now - average) / 8, std::memory_order_relaxed);
+            const int average = listingsFromDisk.load(std::memory_order_relaxed);
+            listingsFromDisk.store(average + ((blocks > 0 ? 256 : 0) - average) / 8, std::memory_order_relaxed);
         }
         running.erase(std::find(running.begin(), running.end(), step.read));
         ended.fetch_add(1, std::memory_order_release);
@@ -269,17 +321,16 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
             ensureWorkers(1);
             wake(true);
         } else {
-            listed(step.read);
+            listed(step.read, subfolders);
         }
         if (walkWaits)
             done.notify_one();
     }
 
-    void listed(const FolderReadPtr &read)
+    void listed(const FolderReadPtr &read, std::vector<FolderReadPtr> &subfolders)
     {
-        const bool current = read->generation == generation && !read->cancel.load();
-        if (read->folder && read->listWanted && current)
-            askSubfolders(*read);
+        if (read->generation == generation && !read->cancel.load())
+            askSubfolders(*read, subfolders);
         if (read->folder && read->order.size() > read->pieceSize) {
             read->stage = FolderRead::Stage::Sizing;
             insert(read);
@@ -289,26 +340,38 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         finish(*read);
     }
 
-    /// A folder just listed asks at once for its sub-folders, as far as the
-    /// window reaches: the walk enters them next, and a tree one folder wide
-    /// is read ahead too.
-    void askSubfolders(FolderRead &read)
+    /// Reads of a folder's first sub-folders, as far as a window may reach:
+    /// the walk enters them next, and a tree one folder wide is read ahead too.
+    static std::vector<FolderReadPtr> subfolderReads(const FolderRead &read)
     {
+        std::vector<FolderReadPtr> reads;
+        if (!read.folder || !read.listWanted)
+            return reads;
         const std::string &names = read.listing.subfolders;
         std::uint32_t index = 0;
-        for (std::size_t at = 0; at < names.size(); ++index) {
+        for (std::size_t at = 0; at < names.size() && index < windowAtMost; ++index) {
             auto sub = std::make_shared<FolderRead>();
             sub->parent = read.folder;
             sub->name.assign(names.c_str() + at);
+            sub->place.reserve(read.place.size() + 1);
             sub->place = read.place;
             sub->place.push_back(index);
             sub->inode = read.listing.subfolderInodes[index];
             sub->sizesWanted = read.sizesWanted;
             sub->readAhead = true;
             sub->sameFileSystem = read.sameFileSystem;
+            at += sub->name.size() + 1;
+            reads.push_back(std::move(sub));
+        }
+        return reads;
+    }
+
+    /// Asks for the reads of a folder's sub-folders while the window has room.
+    void askSubfolders(FolderRead &read, std::vector<FolderReadPtr> &subfolders)
+    {
+        for (FolderReadPtr &sub : subfolders) {
             if (!ask(sub))
                 return;
-            at += sub->name.size() + 1;
             read.subfolderReads.push_back(std::move(sub));
         }
     }
@@ -337,9 +400,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
                 const std::uint64_t seen = queued.load(std::memory_order_acquire);
                 if (queue.empty()) {
                     lock.unlock();
-                    for (const auto spun = Clock::now();
-                         queued.load(std::memory_order_acquire) == seen && Clock::now() - spun < workerSpin;) {
-                    }
+                    spinFor(queued, seen, workerSpin);
                     lock = locked(mutex);
                 }
                 if (queued.load(std::memory_order_acquire) == seen && !quit) {
