@@ -129,13 +129,9 @@ void ReadQueue::noteProgress(std::size_t entries)
     Shared &s = *m_shared;
     const std::uint64_t ended = s.ended.load(std::memory_order_relaxed);
     const std::uint64_t reads = ended - std::exchange(m_endedNoted, ended);
-    // Reads that do not wait for a disk are processor time: one reader per
-    // processor. Reads that each take milliseconds with few in flight wait
-    // for a head to move: one reader, across the disk in its order. In
-    // between, the rate decides.
-    // Once reads have waited, a disk is in play for the rest of the walk, however
-    // quick its cached parts are: the rate decides from then on.
-    // It starts from the middle: four readers, then fewer or more by trial.
+    // Reads from the cache are processor time: one reader per processor.
+    // Once a disk is in play, the rate decides, from the middle: four
+    // readers, then fewer or more by trial.
     bool changed = false;
     if (!m_readsWaited && s.readsWait()) {
         m_readsWaited = true;

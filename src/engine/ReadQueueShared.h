@@ -138,12 +138,14 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     bool oneHead = false;
     ino_t lastInode = 0;
     /// How many of the last few listings read from a device, in 256ths,
-    /// written under the lock, read without it. Not how long they took: a
-    /// large folder from the cache takes milliseconds and waits for nothing,
-    /// and a thread preempted on a busy machine waits for a processor, not a
-    /// disk. A block read now and then from a tree mostly in the cache does
-    /// not make a disk of it.
-    std::atomic<int> listingsFromDisk{0};
+    /// under the lock. Not how long they took: a large folder from the cache
+    /// takes milliseconds and waits for nothing, and a thread preempted on a
+    /// busy machine waits for a processor, not a disk. A block read now and
+    /// then from a tree mostly in the cache does not make a disk of it.
+    int listingsFromDisk = 0;
+    /// Most listings have read from a device: a disk is in play for the rest
+    /// of the walk, however quick its cached parts are. Set under the lock.
+    std::atomic<bool> diskInPlay{false};
     int trustedRunning = 0; ///< workers on trusted reads
     int workers = 0;
     int sleepers = 0;       ///< workers asleep on `work`
@@ -161,8 +163,8 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
 
     bool sweeping() const { return oneHead && limit == 1 && readsWait(); }
 
-    /// Whether reads wait for a disk: a folder from the cache reads none.
-    bool readsWait() const { return listingsFromDisk.load(std::memory_order_relaxed) > 128; }
+    /// Whether reads wait for a disk (see `diskInPlay`).
+    bool readsWait() const { return diskInPlay.load(std::memory_order_relaxed); }
 
     /// Workers that may read from a trusted mount at once.
     int trustedWorkers() const { return sweeping() ? 1 : limit - 1; }
@@ -305,8 +307,9 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
             subfolders = subfolderReads(read);
         lock = locked(mutex);
         if (step.piece == SIZE_MAX) {
-            const int average = listingsFromDisk.load(std::memory_order_relaxed);
-            listingsFromDisk.store(average + ((blocks > 0 ? 256 : 0) - average) / 8, std::memory_order_relaxed);
+            listingsFromDisk += ((blocks > 0 ? 256 : 0) - listingsFromDisk) / 8;
+            if (listingsFromDisk > 128)
+                diskInPlay.store(true, std::memory_order_relaxed);
         }
         running.erase(std::find(running.begin(), running.end(), step.read));
         ended.fetch_add(1, std::memory_order_release);
