@@ -4,11 +4,14 @@
 // held frozen mid-copy, and while the folder browser waits on a frozen folder;
 // and the time from a close during a frozen move to the end of the window's
 // thread, and (on an X display) whether the window is gone while the share is
-// still frozen. Root, sshfs, openssh-sftp-server; `local N`: the cost of the
-// worker per row where nothing waits.
-// usage: frozen_share_bench move|browser|close|close-mid [FROZEN_MS] | local [FILES]
+// still frozen; and for a search frozen once its first row is listed, the
+// longest gap while frozen and the time from Stop to "Done.". Root, sshfs,
+// openssh-sftp-server; `local N`: the cost of the worker per row where
+// nothing waits.
+// usage: frozen_share_bench move|browser|close|close-mid|search [FROZEN_MS] | local [FILES]
 #include "FakePlatformServices.h"
 #include "FrozenShare.h"
+#include "FrozenShareSteps.h"
 #include "MemorySettingsStore.h"
 #include "results/ReportListModel.h"
 #include "window/FolderBrowser.h"
@@ -221,6 +224,44 @@ int benchClose(FrozenShare &share, bool midCopy)
     return 0;
 }
 
+int benchSearch(FrozenShare &share, int frozenMs)
+{
+    // A file at the top, listed first, then more folders than are read ahead.
+    const QString tree = share.served() + "/tree";
+    for (int i = 0; i < 400; ++i) {
+        const QString folder = QStringLiteral("%1/d%2").arg(tree).arg(i, 3, 10, QLatin1Char('0'));
+        QDir().mkpath(folder);
+        QFile(folder + "/f").open(QIODevice::WriteOnly);
+    }
+    QFile(tree + "/first").open(QIODevice::WriteOnly);
+    WindowFixture w;
+    w.window.pump().setIntervalMs(EventPump::defaultIntervalMs); // as the program runs
+    w.window.show();
+    std::unique_ptr<GapMeter> gaps;
+    qint64 stopped = 0;
+    qint64 done = 0;
+    bool doneWhileFrozen = false;
+    w.services.duringMessage = [&](const FakePlatformServices::Request &) {
+        done = nowNs();
+        doneWhileFrozen = share.frozen();
+    };
+    searchWithFreeze(w, share.mountPoint() + "/tree", true, [&] {
+        share.freeze();
+        gaps = std::make_unique<GapMeter>();
+    }, [&] {
+        QTimer::singleShot(frozenMs, [&] {
+            stopped = nowNs();
+            w.window.startButton()->click(); // Stop
+        });
+    });
+    const qint64 longest = gaps ? gaps->longest : 0;
+    share.thaw();
+    std::printf("search frozen after its first row: longest gap between ticks %.1f ms over %d ms frozen, "
+                "\"Done.\" %.1f ms after Stop, while still frozen: %s\n",
+                longest / 1e6, frozenMs, (done - stopped) / 1e6, doneWhileFrozen ? "yes" : "no");
+    return 0;
+}
+
 // The cost of the worker per row where nothing waits: N small files moved
 // between two folders of one local file system, and trashed... moved back.
 int benchLocal(int files)
@@ -266,6 +307,8 @@ int main(int argc, char **argv)
         return benchBrowser(share, frozenMs);
     if (mode == "close" || mode == "close-mid")
         return benchClose(share, mode == "close-mid");
-    std::fprintf(stderr, "usage: frozen_share_bench move|browser|close|close-mid [FROZEN_MS] | local [FILES]\n");
+    if (mode == "search")
+        return benchSearch(share, frozenMs);
+    std::fprintf(stderr, "usage: frozen_share_bench move|browser|close|close-mid|search [FROZEN_MS] | local [FILES]\n");
     return 2;
 }

@@ -83,6 +83,8 @@ private slots:
     void eventsAreThePlainWalks_data();
     void eventsAreThePlainWalks();
     void changesMadeWhileOthersRanAreSeen();
+    void criterionThatComesToMatchFindsTheRest_data();
+    void criterionThatComesToMatchFindsTheRest();
     void noDescriptorOutlivesTheWalk_data();
     void noDescriptorOutlivesTheWalk();
     void descriptorsStayBounded();
@@ -115,7 +117,8 @@ void ReadQueueTest::eventsAreThePlainWalks_data()
     QTest::addColumn<int>("fanout");
     QTest::addColumn<int>("files");
     QTest::newRow("many small folders") << 4 << 4 << 3;
-    QTest::newRow("large folders") << 1 << 3 << 400;
+    // Sizes queried in pieces that several readers share.
+    QTest::newRow("large folders") << 1 << 3 << 1300;
     QTest::newRow("empty folders") << 3 << 6 << 0;
     // Deeper than the descriptors the walk keeps: parents are given up and reopened.
     QTest::newRow("long chain") << 70 << 1 << 2;
@@ -136,10 +139,12 @@ void ReadQueueTest::eventsAreThePlainWalks()
     QStringList expected;
     const SizeCriterion criterion{SizeMode::Between, "Bytes", "1000", "3000"};
     expectedWalk(m_root, expected, makeSizeTest(criterion, QLocale::c()));
-    for (int round = 0; round < 6; ++round) { // the threads' timing differs from run to run
-        // Measured, as many readers as a waiting disk would bring (they finish
-        // in any order), and a share's way, where workers do every read.
-        const FixedReaders readers(round < 2 ? 0 : ReadConcurrency::most, round >= 4);
+    // Measured; the walk alone; one worker beside it; as many readers as a
+    // waiting disk would bring (they finish in any order); and a share's way,
+    // where workers do every read.
+    const int readerCounts[] = {0, 1, 2, ReadConcurrency::most, ReadConcurrency::most};
+    for (int round = 0; round < 10; ++round) { // the threads' timing differs from run to run
+        const FixedReaders readers(readerCounts[round / 2], round >= 8);
         RecordingPorts ports;
         ports.current = criterion;
         if (round % 2 == 1)
@@ -172,6 +177,45 @@ void ReadQueueTest::changesMadeWhileOthersRanAreSeen()
     QCOMPARE(ports.rows.size(), 8);
     for (const QByteArray &row : ports.rows)
         QVERIFY2(row.endsWith("/new"), row.constData());
+}
+
+void ReadQueueTest::criterionThatComesToMatchFindsTheRest_data()
+{
+    QTest::addColumn<int>("readers");
+    QTest::addColumn<bool>("remote");
+    QTest::newRow("walk alone") << 1 << false;
+    QTest::newRow("read ahead") << int(ReadConcurrency::most) << false;
+    QTest::newRow("share") << int(ReadConcurrency::most) << true;
+}
+
+void ReadQueueTest::criterionThatComesToMatchFindsTheRest()
+{
+    QFETCH(int, readers);
+    QFETCH(bool, remote);
+    // While nothing can match, folders are read without their sizes; once the
+    // criterion can match, the sizes of the folders read so must be queried.
+    makeTree(m_root, 2, 3, 700);
+    const SizeCriterion criterion{SizeMode::Between, "Bytes", "1000", "3000"};
+    QStringList expected;
+    expectedWalk(m_root, expected, makeSizeTest(criterion, QLocale::c()));
+    const FixedReaders fixed(readers, remote);
+    RecordingPorts ports;
+    ports.current = {SizeMode::None, "Bytes", "", ""};
+    constexpr int changeAt = 3; // a yield between folders, after some were read ahead
+    ports.onYield = [&](int number) {
+        if (number == changeAt)
+            ports.current = criterion;
+    };
+    QVERIFY(search(ports).isEmpty());
+    const auto afterChange = [](const QStringList &events) {
+        qsizetype at = -1;
+        for (int yields = 0; yields < changeAt; ++yields)
+            at = events.indexOf(QStringLiteral("yield"), at + 1);
+        return events.mid(at);
+    };
+    const QStringList before = ports.events.mid(0, ports.events.size() - afterChange(ports.events).size());
+    QVERIFY(!before.join('\n').contains(QStringLiteral("row ")));
+    QCOMPARE(afterChange(ports.events), afterChange(expected));
 }
 
 void ReadQueueTest::noDescriptorOutlivesTheWalk_data()
