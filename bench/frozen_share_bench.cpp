@@ -224,6 +224,13 @@ int benchClose(FrozenShare &share, bool midCopy)
     return 0;
 }
 
+void writeFile(const QString &path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("x"); // the search asks for more than 0 bytes
+}
+
 int benchSearch(FrozenShare &share, int frozenMs)
 {
     // A file at the top, listed first, then more folders than are read ahead.
@@ -231,9 +238,9 @@ int benchSearch(FrozenShare &share, int frozenMs)
     for (int i = 0; i < 400; ++i) {
         const QString folder = QStringLiteral("%1/d%2").arg(tree).arg(i, 3, 10, QLatin1Char('0'));
         QDir().mkpath(folder);
-        QFile(folder + "/f").open(QIODevice::WriteOnly);
+        writeFile(folder + "/f");
     }
-    QFile(tree + "/first").open(QIODevice::WriteOnly);
+    writeFile(tree + "/first");
     WindowFixture w;
     w.window.pump().setIntervalMs(EventPump::defaultIntervalMs); // as the program runs
     w.window.show();
