@@ -273,7 +273,8 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
                || (started < window(read.parent->mount) && !heldFull());
     }
 
-    Step take(const FolderReadPtr &read)
+    /// By value: `read` may be the queue's own entry, which this drops.
+    Step take(FolderReadPtr read)
     {
         Step step{read};
         if (read->stage == FolderRead::Stage::Waiting) {
