@@ -77,6 +77,7 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
         if (Clock::now() - paced >= pacedWait) {
             paced = Clock::now();
             lock.unlock();
+            noteProgress(0); // the pieces of a large folder's sizes are reads too
             const bool go = pace.keepGoing();
             lock = locked(s.mutex);
             if (!go)
@@ -106,6 +107,7 @@ bool ReadQueue::awaitSizes(const FolderReadPtr &read, ReadPace &pace)
         if (read->order.empty() || !read->folder)
             return true;
         read->stage = FolderRead::Stage::Sizing;
+        m_shared->ensureWorkers(read->trusted() ? m_shared->trustedWorkers() : workersAtMost);
         m_shared->insert(read);
         m_shared->wake(true);
     }

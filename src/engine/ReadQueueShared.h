@@ -137,13 +137,14 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     /// (inode numbers, swept upward), not the walk in its own order.
     bool oneHead = false;
     ino_t lastInode = 0;
-    /// How many of the last few listings read from a device, in 256ths,
-    /// under the lock. Not how long they took: a large folder from the cache
-    /// takes milliseconds and waits for nothing, and a thread preempted on a
-    /// busy machine waits for a processor, not a disk. A block read now and
-    /// then from a tree mostly in the cache does not make a disk of it.
-    int listingsFromDisk = 0;
-    /// Most listings have read from a device: a disk is in play for the rest
+    /// How many of the last few steps (listings, pieces of sizes) read from
+    /// a device, in 256ths, under the lock. Not how long they took: a large
+    /// folder from the cache takes milliseconds and waits for nothing, and a
+    /// thread preempted on a busy machine waits for a processor, not a disk.
+    /// A block read now and then from a tree mostly in the cache does not
+    /// make a disk of it.
+    int stepsFromDisk = 0;
+    /// Most steps have read from a device: a disk is in play for the rest
     /// of the walk, however quick its cached parts are. Set under the lock.
     std::atomic<bool> diskInPlay{false};
     int trustedRunning = 0; ///< workers on trusted reads
@@ -307,11 +308,9 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         if (step.piece == SIZE_MAX && went)
             subfolders = subfolderReads(read);
         lock = locked(mutex);
-        if (step.piece == SIZE_MAX) {
-            listingsFromDisk += ((blocks > 0 ? 256 : 0) - listingsFromDisk) / 8;
-            if (listingsFromDisk > 128)
-                diskInPlay.store(true, std::memory_order_relaxed);
-        }
+        stepsFromDisk += ((blocks > 0 ? 256 : 0) - stepsFromDisk) / 8;
+        if (stepsFromDisk > 128)
+            diskInPlay.store(true, std::memory_order_relaxed);
         running.erase(std::find(running.begin(), running.end(), step.read));
         ended.fetch_add(1, std::memory_order_release);
         if (step.piece != SIZE_MAX) {
@@ -337,6 +336,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
             askSubfolders(*read, subfolders);
         if (read->folder && read->order.size() > read->pieceSize) {
             read->stage = FolderRead::Stage::Sizing;
+            ensureWorkers(read->trusted() ? trustedWorkers() : workersAtMost); // to share the pieces
             insert(read);
             wake(true);
             return;
