@@ -2,23 +2,18 @@
 
 // The queue as its workers and the walk share it: private to ReadQueue.cpp.
 #include "engine/ReadQueue.h"
+#include "engine/ReaderThreads.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <sched.h>
-#include <sys/resource.h>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // A short spin saves a sleep and a wake-up when a worker ends a read at once
 // (from a warm cache a folder takes microseconds); a long one would take
@@ -32,74 +27,6 @@ constexpr std::chrono::microseconds workerSpin{50};
 constexpr std::chrono::milliseconds pacedWait{2};
 // Workers give way to the walk's thread, the one that answers the user.
 constexpr int workerNiceness = 5;
-
-void giveWayToTheWalk()
-{
-    const auto self = static_cast<id_t>(::gettid());
-    errno = 0;
-    const int nice = ::getpriority(PRIO_PROCESS, self);
-    if (errno == 0)
-        ::setpriority(PRIO_PROCESS, self, std::min(nice + workerNiceness, 19));
-}
-
-/// Tells the processor that this thread spins.
-inline void pause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
-int processors()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return ::sched_getaffinity(0, sizeof set, &set) != 0 ? 2 : CPU_COUNT(&set);
-}
-
-/// Waits for `counter` to move on from `seen` for a little while, without
-/// sleeping; whether it did.
-bool spinFor(const std::atomic<std::uint64_t> &counter, std::uint64_t seen, std::chrono::microseconds most)
-{
-    const auto until = Clock::now() + most;
-    for (;;) {
-        for (int tries = 0; tries < 64; ++tries) {
-            if (counter.load(std::memory_order_acquire) != seen)
-                return true;
-            pause();
-        }
-        if (Clock::now() >= until)
-            return false;
-    }
-}
-
-/// Takes the lock, trying a little before sleeping on it: it is held for
-/// microseconds, and a sleep and a wake-up cost more than that.
-std::unique_lock<std::mutex> locked(std::mutex &mutex)
-{
-    std::unique_lock lock(mutex, std::defer_lock);
-    for (int tries = 0; tries < 200; ++tries) {
-        if (lock.try_lock())
-            return lock;
-        pause();
-    }
-    lock.lock();
-    return lock;
-}
-
-/// The 512-byte blocks this thread read from devices since it last asked,
-/// asked only after a step that took long enough to have read any: from the
-/// cache a step takes microseconds, and asking costs a system call.
-std::int64_t blocksReadSince(Clock::time_point began)
-{
-    thread_local std::int64_t seen = 0;
-    rusage usage{};
-    if (Clock::now() - began < std::chrono::microseconds(50) || ::getrusage(RUSAGE_THREAD, &usage) != 0)
-        return 0;
-    return usage.ru_inblock - std::exchange(seen, usage.ru_inblock);
-}
 
 std::size_t pieces(const FolderRead &read)
 {
@@ -395,7 +322,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
 
     void workerLoop()
     {
-        giveWayToTheWalk();
+        giveWayToTheWalk(workerNiceness);
         std::unique_lock lock = locked(mutex);
         while (!quit) {
             const FolderReadPtr read = next();
