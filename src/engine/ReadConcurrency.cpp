@@ -7,8 +7,10 @@ namespace {
 // A stretch lasts at least this long and ends at least this many reads.
 constexpr std::chrono::milliseconds stretch{50};
 constexpr std::size_t readsPerStretch = 16;
-// Twice the readers must end this many more reads a second to be chosen.
+// Twice the readers must end this many more reads a second to be chosen;
+// more where the disk says it has one head.
 constexpr double gainPerDoubling = 1.05;
+constexpr double gainPerDoublingOnOneHead = 1.15;
 // Each number next to the best is tried again every so many stretches.
 constexpr int explorePeriod = 6;
 
@@ -21,8 +23,9 @@ std::size_t levelOf(int limit)
 }
 } // namespace
 
-ReadConcurrency::ReadConcurrency(int start)
-    : m_limit(std::clamp(s_fixed.load() > 0 ? s_fixed.load() : start, 1, most))
+ReadConcurrency::ReadConcurrency(int start, bool oneHead)
+    : m_limit(std::clamp(s_fixed.load() > 0 ? s_fixed.load() : start, 1, most)),
+      m_gainPerDoubling(oneHead ? gainPerDoublingOnOneHead : gainPerDoubling)
 {
     if (const char *readers = std::getenv("DUNMARROW_READERS"); readers && s_fixed.load() == 0) {
         m_limit = std::clamp(std::atoi(readers), 1, most);
@@ -62,7 +65,7 @@ int ReadConcurrency::choose()
             continue;
         double scale = 1;
         for (std::size_t step = std::min(level, best); step < std::max(level, best); ++step)
-            scale *= gainPerDoubling;
+            scale *= m_gainPerDoubling;
         const bool more = level > best;
         if (more ? tally.rate() > m_tallies[best].rate() * scale : tally.rate() * scale >= m_tallies[best].rate())
             best = level;

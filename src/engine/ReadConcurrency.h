@@ -20,7 +20,10 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr int most = 8;
 
-    explicit ReadConcurrency(int start);
+    /// `oneHead`: the disk says it has one head, where a second read in
+    /// flight costs seeks that short stretches may not show: more readers
+    /// must gain more to be chosen.
+    explicit ReadConcurrency(int start, bool oneHead = false);
     int limit() const { return m_limit; }
     /// The walk handled `entries` more, and `reads` more reads ended; true when the limit changed.
     bool note(std::size_t entries, std::size_t reads, Clock::time_point now = Clock::now());
@@ -45,6 +48,7 @@ private:
     int choose();
 
     int m_limit;
+    double m_gainPerDoubling;
     bool m_fixed = false; ///< by the environment: benchmarks compare fixed numbers of readers
     std::array<Tally, levels.size()> m_tallies{};
     int m_stretches = 0;

@@ -7,9 +7,10 @@ ReadQueue::ReadQueue(const MountInfo &start)
     : m_shared(std::make_shared<Shared>())
 {
     // Two readers to begin with, where there are two processors: the rate
-    // decides from there, whatever the disk says of itself (a virtual disk
-    // may claim to spin, a loop device on a spinning disk may not).
-    m_concurrency = std::make_unique<ReadConcurrency>(std::min(processors(), 2));
+    // decides from there. What the disk says of itself only sets how much
+    // more readers must gain (a virtual disk may claim to spin, a loop device
+    // on a spinning disk may not).
+    m_concurrency = std::make_unique<ReadConcurrency>(std::min(processors(), 2), start.rotational);
     m_shared->limit = m_concurrency->limit();
     m_shared->oneHead = start.rotational;
 }
@@ -77,7 +78,6 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
         if (Clock::now() - paced >= pacedWait) {
             paced = Clock::now();
             lock.unlock();
-            noteProgress(0); // the pieces of a large folder's sizes are reads too
             const bool go = pace.keepGoing();
             lock = locked(s.mutex);
             if (!go)
