@@ -8,12 +8,23 @@
 EventPump::EventPump(std::function<void()> beforePump)
     : m_beforePump(std::move(beforePump))
 {
-    m_sinceLastPump.start();
+    m_clock.start();
+    m_nextPumpMs = m_intervalMs;
+}
+
+qint64 EventPump::untilNextPump() const
+{
+    return std::max<qint64>(0, m_nextPumpMs - m_clock.elapsed());
+}
+
+void EventPump::pumpDone(qint64 startedMs)
+{
+    m_nextPumpMs = std::max(startedMs + m_intervalMs, m_clock.elapsed() + m_intervalMs / 4);
 }
 
 bool EventPump::yield()
 {
-    if (m_sinceLastPump.elapsed() < m_intervalMs)
+    if (untilNextPump() > 0)
         return false;
     pumpNow();
     return true;
@@ -27,11 +38,12 @@ void EventPump::publish()
 
 void EventPump::pumpNow()
 {
+    const qint64 started = m_clock.elapsed();
     publish();
     ++s_depth;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     --s_depth;
-    m_sinceLastPump.restart();
+    pumpDone(started);
 }
 
 void EventPump::waitFor(const std::function<void()> &work)
@@ -46,13 +58,14 @@ bool EventPump::waitFor(std::function<void()> work, const std::function<bool()> 
     WorkerCall call(std::move(work));
     // Most calls are done at once: they wait no longer than the next pump
     // would come anyway, and the window runs only when a call takes longer.
-    if (call.waitDone(std::max(0, m_intervalMs - int(m_sinceLastPump.elapsed()))))
+    if (call.waitDone(int(untilNextPump())))
         return true;
+    const qint64 started = m_clock.elapsed();
     publish();
     ++s_depth;
     while (!call.isDone() && !giveUp())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     --s_depth;
-    m_sinceLastPump.restart();
+    pumpDone(started);
     return call.isDone();
 }

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <functional>
 
 /// The one place where long actions let the window run. Every yield point of a
 /// walk calls yield(); the pending events are processed only when about 40 ms
-/// have passed since they last were, so a walk with a yield per sub-folder or
-/// per row keeps its speed while the window still repaints 25 times a second
-/// and a Stop press is answered within a blink.
+/// have passed since they last began to be, so a walk with a yield per
+/// sub-folder or per row keeps its speed while the window still repaints 25
+/// times a second and a Stop press is answered within a blink. The pace is
+/// counted from the start of a pump so that the time the window's own events
+/// take does not stretch it; after a pump that took most of the interval the
+/// walk still gets a quarter of it.
 class EventPump final
 {
 public:
@@ -34,14 +38,23 @@ public:
 
     static constexpr int defaultIntervalMs = 40;
     /// Tests set 0 so that every yield point lets queued events run.
-    void setIntervalMs(int ms) { m_intervalMs = ms; }
+    void setIntervalMs(int ms)
+    {
+        m_intervalMs = ms;
+        m_nextPumpMs = std::min(m_nextPumpMs, m_clock.elapsed() + ms);
+    }
 
     /// True while some handler's yield or wait is processing events (a walk is under way).
     static bool insideYield() { return s_depth > 0; }
 
 private:
+    /// Milliseconds until the next pump is due, never below 0.
+    qint64 untilNextPump() const;
+    void pumpDone(qint64 startedMs);
+
     std::function<void()> m_beforePump;
-    QElapsedTimer m_sinceLastPump;
+    QElapsedTimer m_clock;
+    qint64 m_nextPumpMs = 0;
     int m_intervalMs = defaultIntervalMs;
     static inline int s_depth = 0;
 };
