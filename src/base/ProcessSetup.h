@@ -3,5 +3,8 @@
 /// Process-wide settings that both programs make first thing in main.
 /// A file-size limit (ulimit -f) must make a write fail with EFBIG, reported
 /// like a full disk, instead of killing the program and every result with it:
-/// so SIGXFSZ is ignored.
+/// so SIGXFSZ is ignored. A walk across a disk with one head keeps thousands
+/// of folders open that it read ahead of its own order, more than the usual
+/// soft limit of 1,024 descriptors: that limit is raised toward the hard one,
+/// to 8,192 at most, a number any program it starts copes with.
 void prepareProcess();

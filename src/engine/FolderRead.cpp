@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 
 bool readFolder(FolderRead &read, ReadPace *pace, bool onWalk, bool diskOrder)
 {
@@ -70,3 +74,28 @@ bool readSizePiece(FolderRead &read, std::size_t piece, ReadPace *pace)
                       {&read.cancel, SIZE_MAX, pace});
 }
 
+
+std::uint64_t firstBlockOf(int parent, const char *name)
+{
+    bool crossed = false;
+    const UniqueFd folder(openSubfolder(parent, name, false, crossed));
+    if (!folder.valid())
+        return 0;
+    // Room for the first extent only: where the folder begins is enough to order reads by.
+    alignas(fiemap) unsigned char request[sizeof(fiemap) + sizeof(fiemap_extent)]{};
+    auto *map = reinterpret_cast<fiemap *>(request);
+    map->fm_length = FIEMAP_MAX_OFFSET;
+    map->fm_extent_count = 1;
+    if (::ioctl(folder.get(), FS_IOC_FIEMAP, map) != 0 || map->fm_mapped_extents == 0
+        || (map->fm_extents[0].fe_flags & (FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_DATA_INLINE)))
+        return 0;
+    return map->fm_extents[0].fe_physical >> 12;
+}
+
+std::uint64_t blocksPerInodeOf(int folder)
+{
+    struct statfs status {};
+    if (::fstatfs(folder, &status) != 0 || status.f_files == 0)
+        return 1;
+    return std::max<std::uint64_t>(1, std::uint64_t(status.f_blocks) * status.f_bsize / 4096 / status.f_files);
+}

@@ -35,6 +35,9 @@ struct FolderRead
     /// down from the top; reads nearer the walk sort first.
     std::vector<std::uint32_t> place;
     ino_t inode = 0;           ///< as its parent's listing gives it: roughly where it lies on the disk
+    /// Where its entries begin on the disk, in 4 KiB blocks, where the file
+    /// system told (0: not asked, or not told).
+    std::uint64_t firstBlock = 0;
     bool listWanted = true;    ///< false: only opened (a folder above the walk, reopened)
     bool sizesWanted = true;
     bool readAhead = false;    ///< asked before the walk needs it: too large a listing is given up
@@ -77,6 +80,14 @@ inline constexpr std::size_t listingBytesAtMost = 2 * 1024 * 1024;
 /// with `diskOrder`. False when it must be left to a worker: the walk's
 /// thread (`onWalk`) met another mount, which it may not call into.
 bool readFolder(FolderRead &read, ReadPace *pace, bool onWalk, bool diskOrder);
+
+/// Where the entries of the sub-folder `name` of `parent` begin on the
+/// disk, in 4 KiB blocks; 0 where the file system does not tell, or the
+/// sub-folder is another mount (never entered here).
+std::uint64_t firstBlockOf(int parent, const char *name);
+/// Blocks of 4 KiB per inode on the file system of `folder` (at least 1):
+/// an inode number times this is roughly where that inode's folder lies.
+std::uint64_t blocksPerInodeOf(int folder);
 
 /// Queries the sizes of piece `piece` of a read's files; false when cut short.
 bool readSizePiece(FolderRead &read, std::size_t piece, ReadPace *pace);

@@ -40,7 +40,7 @@ public:
     /// Descriptors the frames below the top folder may hold at once; shallower ones are reopened on demand.
     static constexpr std::size_t maxOpenFrames = 48;
     /// Descriptors a walk holds at once besides the top folder's: the frames and the queue's reads.
-    static constexpr std::size_t descriptorsAtMost = maxOpenFrames + 1 + ReadQueue::descriptorsAtMost;
+    static std::size_t descriptorsAtMost() { return maxOpenFrames + 1 + ReadQueue::descriptorsAtMost(); }
 
 private:
     struct Frame

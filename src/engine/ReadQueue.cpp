@@ -3,6 +3,19 @@
 #include "engine/ReadConcurrency.h"
 #include "engine/ReadQueueShared.h"
 
+#include <sys/resource.h>
+
+std::size_t ReadQueue::heldDescriptorsAtMost()
+{
+    // The rest is left to the walk's own folders, the window and what the
+    // user's actions open.
+    constexpr rlim_t leftToOthers = 512;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return sweepWindowAtMost;
+    return std::clamp<rlim_t>(limit.rlim_cur > leftToOthers ? limit.rlim_cur - leftToOthers : 0, 16, sweepWindowAtMost);
+}
+
 ReadQueue::ReadQueue(const MountInfo &start)
     : m_shared(std::make_shared<Shared>())
 {
@@ -12,7 +25,8 @@ ReadQueue::ReadQueue(const MountInfo &start)
     // on a spinning disk may not).
     m_concurrency = std::make_unique<ReadConcurrency>(std::min(processors(), 2), start.rotational);
     m_shared->limit = m_concurrency->limit();
-    m_shared->oneHead = start.rotational;
+    m_shared->oneHead = start.rotational || s_oneHeadAssumed.load();
+    m_shared->diskInPlay.store(s_oneHeadAssumed.load());
 }
 
 ReadQueue::~ReadQueue()

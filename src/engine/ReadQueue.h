@@ -26,23 +26,26 @@ class ReadConcurrency;
 class ReadQueue final
 {
 public:
-    /// Reads ahead started and not yet taken, at most: on a disk with one
-    /// head, the more a lone reader may choose from, the shorter its way
-    /// across the disk. Reads known and not started, at most (the farthest
-    /// give way to nearer ones). Reads ahead done and not yet taken hold at
-    /// most this many descriptors (a folder with no sub-folders gives its own
-    /// back at once), and their listings this much.
+    /// Reads ahead started and not yet taken, at most; more while one reader
+    /// sweeps a disk with one head: the more it may choose from, the shorter
+    /// its way across the disk. Reads known and not started, at most (the
+    /// farthest give way to nearer ones). Reads ahead done and not yet taken
+    /// hold at most heldDescriptorsAtMost() descriptors (a folder with no
+    /// sub-folders gives its own back at once), and their listings this much.
     static constexpr std::size_t windowAtMost = 512;
+    static constexpr std::size_t sweepWindowAtMost = 4096;
     static constexpr std::size_t waitingAtMost = 4096;
-    static constexpr std::size_t heldDescriptorsAtMost = 256;
     static constexpr std::size_t heldBytesAtMost = 16 * 1024 * 1024;
     /// A folder's sizes are queried in pieces of this many files.
     static constexpr std::size_t piece = 512;
     /// Smaller where each size query may wait for a disk or a share: more readers share a folder.
     static constexpr std::size_t pieceWhileReadsWait = 32;
     static constexpr int workersAtMost = 8;
+    /// As many as the sweep's window where the process may open that many
+    /// and a few hundred more, fewer as its limit allows (read when asked).
+    static std::size_t heldDescriptorsAtMost();
     /// Descriptors the queue's reads hold at once, at most.
-    static constexpr std::size_t descriptorsAtMost = heldDescriptorsAtMost + workersAtMost + 2;
+    static std::size_t descriptorsAtMost() { return heldDescriptorsAtMost() + workersAtMost + 2; }
 
     /// `start`: the mount the walk begins on, for the first guess of how many read at once.
     explicit ReadQueue(const MountInfo &start);
@@ -63,6 +66,9 @@ public:
     void discard();
     /// The walk handled `entries` more (files and folders): the rate that decides how many read.
     void noteProgress(std::size_t entries);
+    /// Tests: queues made while this holds take their disk for one with one
+    /// head whose reads wait from the first, so that a lone reader sweeps it.
+    static void assumeOneHeadDisk(bool assume) { s_oneHeadAssumed.store(assume); }
 
 
     struct Shared; ///< what the workers share with the walk; outlives the queue while a worker runs
@@ -72,4 +78,5 @@ private:
     std::unique_ptr<ReadConcurrency> m_concurrency;
     std::uint64_t m_endedNoted = 0;
     bool m_readsWaited = false;
+    static inline std::atomic<bool> s_oneHeadAssumed{false};
 };

@@ -58,12 +58,17 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     std::size_t started = 0;
     std::size_t heldDescriptors = 0;
     std::size_t heldBytes = 0;
+    std::size_t heldAtMost = ReadQueue::heldDescriptorsAtMost();
     int limit = 1;          ///< readers at once on a trusted mount, the walk among them
     /// The walk began on a disk that says it has one head: a lone reader is
     /// a worker that reads what the walk will need in the order of the disk
-    /// (inode numbers, swept upward), not the walk in its own order.
+    /// (where each folder begins, swept upward), not the walk in its own order.
     bool oneHead = false;
-    ino_t lastInode = 0;
+    std::uint64_t lastPlace = 0;
+    /// Blocks of 4 KiB per inode on the walk's file system, once a read
+    /// there has been swept: a folder whose first block is not known is
+    /// placed by its inode number (inode tables are spread as the blocks are).
+    std::atomic<std::uint64_t> blocksPerInode{0};
     /// How many of the last few steps (listings, pieces of sizes) read from
     /// a device, in 256ths, under the lock. Not how long they took: a large
     /// folder from the cache takes milliseconds and waits for nothing, and a
@@ -85,7 +90,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         if (!mount.trusted())
             return windowAtMost;
         if (limit == 1)
-            return sweeping() ? windowAtMost : 0; // the walk alone reads in its own order: nothing ahead
+            return sweeping() ? sweepWindowAtMost : 0; // the walk alone reads in its own order: nothing ahead
         return std::min(windowAtMost, std::size_t(64 * limit));
     }
 
@@ -103,30 +108,36 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     {
         if (!sweeping())
             return !queue.empty() && mayStart(*queue.front(), false) ? queue.front() : FolderReadPtr{};
+        const std::uint64_t perInode = std::max<std::uint64_t>(1, blocksPerInode.load(std::memory_order_relaxed));
+        const auto placeOf = [perInode](const FolderRead &read) {
+            return read.firstBlock != 0 ? read.firstBlock : read.inode * perInode;
+        };
         FolderReadPtr up;
         FolderReadPtr lowest;
+        std::uint64_t upPlace = 0;
+        std::uint64_t lowestPlace = 0;
         for (const FolderReadPtr &read : queue) {
             if (!mayStart(*read, false))
                 continue;
-            if (read->inode >= lastInode && (!up || read->inode < up->inode))
-                up = read;
-            if (!lowest || read->inode < lowest->inode)
-                lowest = read;
+            const std::uint64_t place = placeOf(*read);
+            if (place >= lastPlace && (!up || place < upPlace))
+                up = read, upPlace = place;
+            if (!lowest || place < lowestPlace)
+                lowest = read, lowestPlace = place;
         }
-        FolderReadPtr chosen = up ? up : lowest;
-        if (chosen)
-            lastInode = chosen->inode;
-        return chosen;
+        if (up || lowest)
+            lastPlace = up ? upPlace : lowestPlace;
+        return up ? up : lowest;
     }
 
-    bool heldFull() const { return heldDescriptors >= heldDescriptorsAtMost || heldBytes >= heldBytesAtMost; }
+    bool heldFull() const { return heldDescriptors >= heldAtMost || heldBytes >= heldBytesAtMost; }
 
     /// Whether the walk has taken enough of what was read ahead to wake a
     /// worker held back by the limits: a wake-up for each read taken would
     /// cost more than the read.
     bool roomToResume(const MountInfo &mount) const
     {
-        return 4 * started <= 3 * window(mount) && 4 * heldDescriptors <= 3 * heldDescriptorsAtMost
+        return 4 * started <= 3 * window(mount) && 4 * heldDescriptors <= 3 * heldAtMost
                && 4 * heldBytes <= 3 * heldBytesAtMost;
     }
 
@@ -222,6 +233,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     {
         FolderRead &read = *step.read;
         const bool diskOrder = readsWait();
+        const bool swept = sweeping();
         if (step.piece == SIZE_MAX)
             read.pieceSize = (diskOrder || !read.trusted()) && !sweeping() ? ReadQueue::pieceWhileReadsWait
                                                                             : ReadQueue::piece;
@@ -233,7 +245,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         // Made before the lock is taken again: the lock is held for microseconds only.
         std::vector<FolderReadPtr> subfolders;
         if (step.piece == SIZE_MAX && went)
-            subfolders = subfolderReads(read);
+            subfolders = subfolderReads(read, swept ? this : nullptr);
         lock = locked(mutex);
         stepsFromDisk += ((blocks > 0 ? 256 : 0) - stepsFromDisk) / 8;
         if (stepsFromDisk > 128)
@@ -273,14 +285,19 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
 
     /// Reads of a folder's first sub-folders, as far as a window may reach:
     /// the walk enters them next, and a tree one folder wide is read ahead too.
-    static std::vector<FolderReadPtr> subfolderReads(const FolderRead &read)
+    /// Given the sweep, each is placed on the disk: where a folder's inode
+    /// lies says little of where its entries were written, and reading those
+    /// entries is most of what a cold walk waits for.
+    static std::vector<FolderReadPtr> subfolderReads(const FolderRead &read, Shared *sweep)
     {
         std::vector<FolderReadPtr> reads;
         if (!read.folder || !read.listWanted)
             return reads;
+        if (sweep && sweep->blocksPerInode.load(std::memory_order_relaxed) == 0)
+            sweep->blocksPerInode.store(blocksPerInodeOf(read.folder->descriptor.get()), std::memory_order_relaxed);
         const std::string &names = read.listing.subfolders;
         std::uint32_t index = 0;
-        for (std::size_t at = 0; at < names.size() && index < windowAtMost; ++index) {
+        for (std::size_t at = 0; at < names.size() && index < (sweep ? sweepWindowAtMost : windowAtMost); ++index) {
             auto sub = std::make_shared<FolderRead>();
             sub->parent = read.folder;
             sub->name.assign(names.c_str() + at);
@@ -288,6 +305,8 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
             sub->place = read.place;
             sub->place.push_back(index);
             sub->inode = read.listing.subfolderInodes[index];
+            if (sweep)
+                sub->firstBlock = firstBlockOf(read.folder->descriptor.get(), sub->name.c_str());
             sub->sizesWanted = read.sizesWanted;
             sub->readAhead = true;
             sub->sameFileSystem = read.sameFileSystem;

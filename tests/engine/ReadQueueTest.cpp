@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QScopeGuard>
+#include <sys/resource.h>
 
 namespace {
 
@@ -54,19 +56,23 @@ int makeChainWithSiblings(const QByteArray &root, int levels)
 }
 
 /// Fixes how many read at once while it lives (0: measured), and with
-/// `remote` has every mount treated as a share, where only workers read.
+/// `remote` has every mount treated as a share, where only workers read;
+/// with `oneHead` as a disk with one head, where one reader sweeps it in
+/// the order of its blocks.
 class FixedReaders final
 {
 public:
-    explicit FixedReaders(int readers, bool remote = false)
+    explicit FixedReaders(int readers, bool remote = false, bool oneHead = false)
     {
         ReadConcurrency::fix(readers);
         treatMountsAsRemote(remote);
+        ReadQueue::assumeOneHeadDisk(oneHead);
     }
     ~FixedReaders()
     {
         ReadConcurrency::fix(0);
         treatMountsAsRemote(false);
+        ReadQueue::assumeOneHeadDisk(false);
     }
     FixedReaders(const FixedReaders &) = delete;
     FixedReaders &operator=(const FixedReaders &) = delete;
@@ -87,6 +93,7 @@ private slots:
     void criterionThatComesToMatchFindsTheRest();
     void noDescriptorOutlivesTheWalk_data();
     void noDescriptorOutlivesTheWalk();
+    void descriptorsStayBounded_data();
     void descriptorsStayBounded();
     void folderTooLargeToHoldIsReadByTheWalk();
     void handlersRunInsideALargeFolder_data();
@@ -140,11 +147,12 @@ void ReadQueueTest::eventsAreThePlainWalks()
     const SizeCriterion criterion{SizeMode::Between, "Bytes", "1000", "3000"};
     expectedWalk(m_root, expected, makeSizeTest(criterion, QLocale::c()));
     // Measured; the walk alone; one worker beside it; as many readers as a
-    // waiting disk would bring (they finish in any order); and a share's way,
-    // where workers do every read.
-    const int readerCounts[] = {0, 1, 2, ReadConcurrency::most, ReadConcurrency::most};
-    for (int round = 0; round < 10; ++round) { // the threads' timing differs from run to run
-        const FixedReaders readers(readerCounts[round / 2], round >= 8);
+    // waiting disk would bring (they finish in any order); a share's way,
+    // where workers do every read; and one worker sweeping a disk with one
+    // head, far ahead of the walk and in another order.
+    const int readerCounts[] = {0, 1, 2, ReadConcurrency::most, ReadConcurrency::most, 1};
+    for (int round = 0; round < 12; ++round) { // the threads' timing differs from run to run
+        const FixedReaders readers(readerCounts[round / 2], round / 2 == 4, round / 2 == 5);
         RecordingPorts ports;
         ports.current = criterion;
         if (round % 2 == 1)
@@ -221,17 +229,21 @@ void ReadQueueTest::criterionThatComesToMatchFindsTheRest()
 void ReadQueueTest::noDescriptorOutlivesTheWalk_data()
 {
     QTest::addColumn<QString>("ending");
-    QTest::newRow("finished") << "finished";
-    QTest::newRow("stopped") << "stopped";
-    QTest::newRow("failed") << "failed";
+    QTest::addColumn<bool>("oneHead");
+    QTest::newRow("finished") << "finished" << false;
+    QTest::newRow("stopped") << "stopped" << false;
+    QTest::newRow("failed") << "failed" << false;
+    // The sweep holds folders far ahead of the walk.
+    QTest::newRow("stopped while sweeping") << "stopped" << true;
 }
 
 void ReadQueueTest::noDescriptorOutlivesTheWalk()
 {
     QFETCH(QString, ending);
+    QFETCH(bool, oneHead);
     makeTree(m_root, 3, 5, 4);
     const qsizetype before = openDescriptors();
-    const FixedReaders readers(ReadConcurrency::most); // all of them busy when it ends
+    const FixedReaders readers(oneHead ? 1 : ReadConcurrency::most, false, oneHead); // all of them busy when it ends
     RecordingPorts ports;
     if (ending == "stopped")
         ports.stopAtYield = 20;
@@ -252,20 +264,45 @@ void ReadQueueTest::noDescriptorOutlivesTheWalk()
     QTRY_COMPARE_WITH_TIMEOUT(openDescriptors(), before, 120000);
 }
 
+void ReadQueueTest::descriptorsStayBounded_data()
+{
+    QTest::addColumn<bool>("oneHead");
+    QTest::addColumn<int>("descriptorLimit");
+    QTest::newRow("readers at once") << false << 0;
+    // The sweep holds as many as the process may open, less what others need.
+    QTest::newRow("sweep, few descriptors") << true << 600;
+}
+
 void ReadQueueTest::descriptorsStayBounded()
 {
+    QFETCH(bool, oneHead);
+    QFETCH(int, descriptorLimit);
     // Far more levels than frames keep their descriptor, each level a folder
     // that keeps its own while read ahead, for the sub-folder below it.
     makeChainWithSiblings(m_root, 150);
-    const FixedReaders readers(ReadConcurrency::most);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit limit = saved;
+    if (descriptorLimit > 0)
+        limit.rlim_cur = rlim_t(descriptorLimit);
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &limit) == 0);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &saved); });
+    const FixedReaders readers(oneHead ? 1 : ReadConcurrency::most, false, oneHead);
     const OpenedFolder opened = openFolder(m_root);
     const qsizetype before = openDescriptors();
     qsizetype most = 0;
     RecordingPorts ports;
     ports.othersRunInYield = false; // so that the read-ahead runs on
-    ports.onYield = [&](int) { most = std::max(most, openDescriptors() - before); };
+    const qsizetype bound = qsizetype(FolderWalk::descriptorsAtMost());
+    ports.onYield = [&](int number) {
+        // Where the bound is within the chain's reach, the walk waits at its
+        // first yield while the read-ahead runs on: it must stop at the bound.
+        if (number == 1 && descriptorLimit > 0)
+            (void)QTest::qWaitFor([&] { return openDescriptors() - before > bound; }, 2000);
+        most = std::max(most, openDescriptors() - before);
+    };
     QVERIFY(SearchFolder(opened, true, ports, ports, ports, ports).isEmpty());
-    QVERIFY2(most <= qsizetype(FolderWalk::descriptorsAtMost), QByteArray::number(most).constData());
+    QVERIFY2(most <= bound, QByteArray::number(most).constData());
 }
 
 void ReadQueueTest::folderTooLargeToHoldIsReadByTheWalk()
