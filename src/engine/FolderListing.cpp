@@ -8,8 +8,19 @@
 #include <fcntl.h>
 #include <numeric>
 #include <sys/stat.h>
+#include <time.h>
 
 namespace {
+
+// Told by the coarse clock, which costs nanoseconds beside a file call's microseconds.
+constexpr std::int64_t paceAtMostNs = 10'000'000;
+
+std::int64_t coarseNowNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 constexpr std::size_t perFile = sizeof(std::size_t) + sizeof(ino_t) + sizeof(FileSize);
 
@@ -72,6 +83,17 @@ FileSize queryFileSize(int directory, const char *name)
     return size;
 }
 
+bool ReadPace::keepGoing()
+{
+    m_offeredNs = coarseNowNs();
+    return offerYield();
+}
+
+bool ReadPace::keepGoingIfDue()
+{
+    return coarseNowNs() - m_offeredNs < paceAtMostNs || keepGoing();
+}
+
 bool listFolder(int directory, bool rewind, FolderListing &listing, const ReadLimits &limits)
 {
     // One reader per thread: its buffer is reused from folder to folder.
@@ -98,6 +120,8 @@ bool listFolder(int directory, bool rewind, FolderListing &listing, const ReadLi
             work = 0;
             if (!limits.pace->keepGoing())
                 return false;
+        } else if (limits.pace && !limits.pace->keepGoingIfDue()) { // after a listing call that waited
+            return false;
         }
     }
     listing.listError = reader.error();
@@ -108,7 +132,9 @@ bool querySizes(int directory, FolderListing &listing, const std::uint32_t *orde
                 const ReadLimits &limits)
 {
     for (std::size_t i = 0; i < count; ++i) {
-        if (cancelled(limits) || (limits.pace && i % sizesPerPace == 0 && i > 0 && !limits.pace->keepGoing()))
+        if (cancelled(limits))
+            return false;
+        if (limits.pace && !(i % sizesPerPace == 0 && i > 0 ? limits.pace->keepGoing() : limits.pace->keepGoingIfDue()))
             return false;
         const std::size_t file = order ? order[i] : i;
         listing.sizes[file] = queryFileSize(directory, listing.fileName(file));

@@ -63,12 +63,20 @@ public:
     virtual ~ReadPace() = default;
     /// Lets other code run if it is time to; false when the walk is to stop,
     /// and the read gives up.
-    virtual bool keepGoing() = 0;
+    bool keepGoing();
+    /// The same where a call since the last offer may have waited for a
+    /// disk: offered once 10 ms have passed, so that a few calls that each
+    /// wait for a seek do not hold the window between them.
+    bool keepGoingIfDue();
     /// Whether keepGoing() has said to stop.
     bool stopped() const { return m_stopped; }
 
 protected:
+    virtual bool offerYield() = 0;
     bool m_stopped = false;
+
+private:
+    std::int64_t m_offeredNs = 0;
 };
 
 /// When a read gives up: a flag another thread may set, a size past which

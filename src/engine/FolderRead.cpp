@@ -47,7 +47,8 @@ bool readFolder(FolderRead &read, ReadPace *pace, bool onWalk, bool diskOrder)
         return true;
     const ReadLimits limits{&read.cancel, read.readAhead ? listingBytesAtMost : SIZE_MAX, pace};
     FolderListing &listing = read.listing;
-    bool complete = listFolder(directory, read.name.empty(), listing, limits);
+    // The open may have waited for a disk: a yield is offered before the listing waits again.
+    bool complete = (!pace || pace->keepGoingIfDue()) && listFolder(directory, read.name.empty(), listing, limits);
     if (complete && read.sizesWanted) {
         listing.sizes.resize(listing.fileCount());
         listing.sizesRead = true;

@@ -103,7 +103,7 @@ FolderReadPtr FolderWalk::readOf(std::size_t depth, std::uint32_t index, std::st
     return read;
 }
 
-bool FolderWalk::keepGoing()
+bool FolderWalk::offerYield()
 {
     if (m_yieldAndStop.yieldInFolder()) {
         m_othersRan = true;

@@ -62,7 +62,7 @@ private:
         FolderReadPtr takeRead(std::size_t index);
     };
 
-    bool keepGoing() override;
+    bool offerYield() override;
     /// A read of sub-folder `index` (named `name`) of the frame at `depth`.
     FolderReadPtr readOf(std::size_t depth, std::uint32_t index, std::string name, bool ahead) const;
     bool enterNextSubfolder();
