@@ -62,7 +62,7 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
     read->awaited = true;
     auto paced = Clock::now();
     while (read->stage != FolderRead::Stage::Done) {
-        const bool here = (read->trusted() && s.walkReads()) || s.workers == 0;
+        const bool here = (read->trusted() && !s.sweeping()) || s.workers == 0;
         const bool stepLeft = read->stage == FolderRead::Stage::Waiting
                               || (read->stage == FolderRead::Stage::Sizing && read->piecesTaken < pieces(*read));
         bool ran = false;

@@ -76,12 +76,6 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     /// A block read now and then from a tree mostly in the cache does not
     /// make a disk of it.
     int stepsFromDisk = 0;
-    /// Of the last few steps that read from a device, how many took more
-    /// than 3 ms, in 256ths: a head that moves takes milliseconds for any
-    /// read, a solid-state or virtual disk a fraction of one (this machine's
-    /// virtual disk, which says it spins: 0.2 ms for most, 0.6 ms for nine
-    /// in ten). What the disk says of itself may be wrong.
-    int stepsSeeking = 0;
     /// Most steps have read from a device: a disk is in play for the rest
     /// of the walk, however quick its cached parts are. Set under the lock.
     std::atomic<bool> diskInPlay{false};
@@ -102,17 +96,11 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
 
     bool sweeping() const { return oneHead && limit == 1 && readsWait(); }
 
-    /// Whether the walk's thread carries out reads on a trusted mount. Not
-    /// while a worker sweeps, nor where the disk seeks (see `stepsSeeking`):
-    /// there one call may wait behind the workers' reads for a hundred
-    /// milliseconds, while the walk waiting on a worker yields every few.
-    bool walkReads() const { return !sweeping() && !(oneHead && readsWait() && stepsSeeking > 128); }
-
     /// Whether reads wait for a disk (see `diskInPlay`).
     bool readsWait() const { return diskInPlay.load(std::memory_order_relaxed); }
 
     /// Workers that may read from a trusted mount at once.
-    int trustedWorkers() const { return walkReads() ? limit - 1 : limit; }
+    int trustedWorkers() const { return sweeping() ? 1 : limit - 1; }
 
     /// The next read a worker may start on: the nearest in the walk's order,
     /// or while sweeping, the next up the disk.
@@ -254,15 +242,12 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         const bool went = step.piece == SIZE_MAX ? readFolder(read, pace, onWalk, diskOrder)
                                                  : readSizePiece(read, step.piece, pace);
         const std::int64_t blocks = blocksReadSince(began);
-        const auto took = Clock::now() - began;
         // Made before the lock is taken again: the lock is held for microseconds only.
         std::vector<FolderReadPtr> subfolders;
         if (step.piece == SIZE_MAX && went)
             subfolders = subfolderReads(read, swept ? this : nullptr);
         lock = locked(mutex);
         stepsFromDisk += ((blocks > 0 ? 256 : 0) - stepsFromDisk) / 8;
-        if (blocks > 0)
-            stepsSeeking += ((took > std::chrono::milliseconds(3) ? 256 : 0) - stepsSeeking) / 8;
         if (stepsFromDisk > 128)
             diskInPlay.store(true, std::memory_order_relaxed);
         running.erase(std::find(running.begin(), running.end(), step.read));
