@@ -88,8 +88,10 @@ MountInfo parseLine(const QByteArray &line)
     if (major(block) == 0 && source.startsWith("/dev/") && ::stat(source.constData(), &status) == 0
         && S_ISBLK(status.st_mode))
         block = status.st_rdev; // btrfs and the like number their mounts apart from their disk
-    if (mount.kind == MountInfo::Kind::Local && major(block) != 0)
+    if (mount.kind == MountInfo::Kind::Local && major(block) != 0) {
         mount.rotational = spins(QStringLiteral("/sys/dev/block/%1:%2").arg(major(block)).arg(minor(block)));
+        mount.blockDevice = block;
+    }
     return mount;
 }
 

@@ -15,6 +15,7 @@ struct MountInfo
     Kind kind = Kind::Local;
     dev_t device = 0;           ///< major:minor, the same for every mount of one file system
     bool rotational = false;    ///< the block device says it spins: a hint, never a decision
+    dev_t blockDevice = 0;      ///< the block device below a local file system, 0 where none is known
 
     bool trusted() const { return kind == Kind::Local; }
 };

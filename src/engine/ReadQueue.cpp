@@ -17,7 +17,8 @@ std::size_t ReadQueue::heldDescriptorsAtMost()
 }
 
 ReadQueue::ReadQueue(const MountInfo &start)
-    : m_shared(std::make_shared<Shared>())
+    : m_shared(std::make_shared<Shared>()),
+      m_readTime(start.blockDevice)
 {
     // Two readers to begin with, where there are two processors: the rate
     // decides from there. What the disk says of itself only sets how much
@@ -62,7 +63,7 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
     read->awaited = true;
     auto paced = Clock::now();
     while (read->stage != FolderRead::Stage::Done) {
-        const bool here = (read->trusted() && !s.sweeping()) || s.workers == 0;
+        const bool here = (read->trusted() && s.walkReads()) || s.workers == 0;
         const bool stepLeft = read->stage == FolderRead::Stage::Waiting
                               || (read->stage == FolderRead::Stage::Sizing && read->piecesTaken < pieces(*read));
         bool ran = false;
@@ -145,6 +146,11 @@ void ReadQueue::noteProgress(std::size_t entries)
     Shared &s = *m_shared;
     const std::uint64_t ended = s.ended.load(std::memory_order_relaxed);
     const std::uint64_t reads = ended - std::exchange(m_endedNoted, ended);
+    if (const auto now = Clock::now(); now - m_readTimeAsked >= std::chrono::milliseconds(50)) {
+        m_readTimeAsked = now;
+        if (const double perRead = m_readTime.sample(); perRead >= 0)
+            s.seeks.store(perRead >= 2.0, std::memory_order_relaxed);
+    }
     // Reads from the cache are processor time: one reader per processor.
     // Once a disk is in play, the rate decides, from the middle: four
     // readers, then fewer or more by trial.

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/FolderRead.h"
+#include "engine/ReaderThreads.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -77,6 +79,8 @@ private:
     std::shared_ptr<Shared> m_shared;
     std::unique_ptr<ReadConcurrency> m_concurrency;
     std::uint64_t m_endedNoted = 0;
+    DeviceReadTime m_readTime; ///< of the disk the walk began on
+    std::chrono::steady_clock::time_point m_readTimeAsked;
     bool m_readsWaited = false;
     static inline std::atomic<bool> s_oneHeadAssumed{false};
 };

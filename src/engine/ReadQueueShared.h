@@ -79,6 +79,8 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     /// Most steps have read from a device: a disk is in play for the rest
     /// of the walk, however quick its cached parts are. Set under the lock.
     std::atomic<bool> diskInPlay{false};
+    /// The walk's disk takes 2 ms or more per read, by its own counts.
+    std::atomic<bool> seeks{false};
     int trustedRunning = 0; ///< workers on trusted reads
     int workers = 0;
     int sleepers = 0;       ///< workers asleep on `work`
@@ -96,11 +98,17 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
 
     bool sweeping() const { return oneHead && limit == 1 && readsWait(); }
 
+    /// Whether the walk's thread carries out reads on a trusted mount. Not
+    /// while a worker sweeps, nor on a disk whose reads take milliseconds
+    /// (`seeks`): there one call may wait behind the workers' reads for a
+    /// hundred, while the walk waiting on a worker yields every few.
+    bool walkReads() const { return !sweeping() && !(readsWait() && seeks.load(std::memory_order_relaxed)); }
+
     /// Whether reads wait for a disk (see `diskInPlay`).
     bool readsWait() const { return diskInPlay.load(std::memory_order_relaxed); }
 
     /// Workers that may read from a trusted mount at once.
-    int trustedWorkers() const { return sweeping() ? 1 : limit - 1; }
+    int trustedWorkers() const { return walkReads() ? limit - 1 : limit; }
 
     /// The next read a worker may start on: the nearest in the walk's order,
     /// or while sweeping, the next up the disk.

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <sys/types.h>
 
 using Clock = std::chrono::steady_clock;
 
@@ -28,3 +30,22 @@ std::unique_lock<std::mutex> locked(std::mutex &mutex);
 /// at `began`): from the cache a step takes microseconds, and asking costs a
 /// system call.
 std::int64_t blocksReadSince(Clock::time_point began);
+
+/// What a read from a block device costs: the time the device's reads took,
+/// per read, from its own counts (/sys/dev/block/MAJ:MIN/stat). A head that
+/// seeks takes milliseconds, a solid-state or virtual disk a fraction of
+/// one, whatever the device says it is.
+class DeviceReadTime final
+{
+public:
+    explicit DeviceReadTime(dev_t device);
+    /// Milliseconds per read over the reads since the last call that counted
+    /// at least a few; -1 until then, or where the counts cannot be read.
+    double sample();
+
+private:
+    std::string m_path;
+    std::uint64_t m_reads = 0;
+    std::uint64_t m_milliseconds = 0;
+    bool m_counted = false;
+};
