@@ -75,7 +75,6 @@ bool readSizePiece(FolderRead &read, std::size_t piece, ReadPace *pace)
                       {&read.cancel, SIZE_MAX, pace});
 }
 
-
 std::uint64_t firstBlockOf(int parent, const char *name)
 {
     bool crossed = false;

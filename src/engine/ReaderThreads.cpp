@@ -1,5 +1,7 @@
 #include "engine/ReaderThreads.h"
 
+#include "base/UniqueFd.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -81,10 +83,8 @@ double DeviceReadTime::sample()
     if (m_path.empty())
         return -1;
     char text[256];
-    const int file = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-    const ssize_t length = file < 0 ? -1 : ::read(file, text, sizeof text - 1);
-    if (file >= 0)
-        ::close(file);
+    const UniqueFd file(::open(m_path.c_str(), O_RDONLY | O_CLOEXEC));
+    const ssize_t length = file.valid() ? ::read(file.get(), text, sizeof text - 1) : -1;
     unsigned long long reads = 0, merged = 0, sectors = 0, milliseconds = 0;
     if (length <= 0)
         return -1;
