@@ -1,25 +1,25 @@
 #include "engine/ReadConcurrency.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 // A stretch lasts at least this long and ends at least this many reads.
 constexpr std::chrono::milliseconds stretch{50};
 constexpr std::size_t readsPerStretch = 16;
-// Twice the readers must end this many more reads a second to be chosen;
-// more where the disk says it has one head.
+// Twice the readers must end this many times the reads a second to be
+// chosen; more where the disk says it has one head.
 constexpr double gainPerDoubling = 1.05;
 constexpr double gainPerDoublingOnOneHead = 1.15;
 // Each number next to the best is tried again every so many stretches.
 constexpr int explorePeriod = 6;
 
-std::size_t levelOf(int limit)
+int levelOf(int limit)
 {
-    std::size_t level = 0;
-    while (level + 1 < 4 && (1 << (level + 1)) <= limit)
-        ++level;
-    return level;
+    return std::min(int(std::bit_width(unsigned(limit))) - 1, 3);
 }
 } // namespace
 
@@ -33,53 +33,43 @@ ReadConcurrency::ReadConcurrency(int start, bool oneHead)
     }
 }
 
-bool ReadConcurrency::note(std::size_t, std::size_t reads, Clock::time_point now)
+bool ReadConcurrency::note(std::size_t reads, Clock::time_point now)
 {
     if (fixed())
         return false;
     if (m_start == Clock::time_point{})
         m_start = now; // the first stretch starts with the first reads
-    m_reads += reads;
-    const auto elapsed = now - m_start;
-    if (elapsed < stretch || m_reads < readsPerStretch)
+    m_readsNow += reads;
+    if (now - m_start < stretch || m_readsNow < readsPerStretch)
         return false;
-    Tally &tally = m_tallies[levelOf(m_limit)];
-    tally.seconds += std::chrono::duration<double>(elapsed).count();
-    tally.reads += double(m_reads);
-    ++tally.stretches;
-    ++m_stretches;
-    m_reads = 0;
+    const int level = levelOf(m_limit);
+    m_seconds[level] += std::chrono::duration<double>(now - m_start).count();
+    m_reads[level] += double(std::exchange(m_readsNow, 0));
+    ++m_stretches[level];
+    ++m_stretchCount;
     m_start = now;
     const int before = m_limit;
     m_limit = choose();
     return m_limit != before;
 }
 
-int ReadConcurrency::choose()
+int ReadConcurrency::choose() const
 {
-    // The best so far, more readers counting only for what they clearly gain.
-    std::size_t best = levelOf(m_limit);
-    for (std::size_t level = 0; level < levels.size(); ++level) {
-        const Tally &tally = m_tallies[level];
-        if (tally.stretches == 0)
-            continue;
-        double scale = 1;
-        for (std::size_t step = std::min(level, best); step < std::max(level, best); ++step)
-            scale *= m_gainPerDoubling;
-        const bool more = level > best;
-        if (more ? tally.rate() > m_tallies[best].rate() * scale : tally.rate() * scale >= m_tallies[best].rate())
+    // The best rate so far, each doubling of readers scaled down by what it must gain.
+    const auto score = [this](int level) {
+        return m_seconds[level] > 0 ? m_reads[level] / m_seconds[level] / std::pow(m_gainPerDoubling, level) : 0;
+    };
+    int best = levelOf(m_limit);
+    for (int level = 0; level < 4; ++level)
+        if (m_stretches[level] > 0 && (level < best ? score(level) >= score(best) : score(level) > score(best)))
             best = level;
-    }
     // Its neighbours are tried, first once each, then now and then.
-    for (const std::size_t next : {best - 1, best + 1}) {
-        if (next >= levels.size())
-            continue;
-        const Tally &tally = m_tallies[next];
-        if (tally.stretches == 0 || m_stretches % explorePeriod == 0)
-            if (tally.stretches <= m_tallies[best].stretches / 2 || tally.stretches == 0)
-                return levels[next];
-    }
-    return levels[best];
+    for (const int next : {best - 1, best + 1})
+        if (next >= 0 && next < 4
+            && (m_stretches[next] == 0
+                || (m_stretchCount % explorePeriod == 0 && m_stretches[next] <= m_stretches[best] / 2)))
+            return 1 << next;
+    return 1 << best;
 }
 
 bool ReadConcurrency::settle(int limit)
@@ -88,7 +78,7 @@ bool ReadConcurrency::settle(int limit)
     if (fixed() || m_limit == limit)
         return false;
     m_limit = limit;
-    m_reads = 0;
+    m_readsNow = 0;
     m_start = {};
     return true;
 }

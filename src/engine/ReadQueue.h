@@ -1,16 +1,13 @@
 #pragma once
 
+#include "engine/DeviceReadTime.h"
 #include "engine/FolderRead.h"
-#include "engine/ReaderThreads.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <sys/types.h>
-#include <vector>
 
 class ReadConcurrency;
 
@@ -28,23 +25,22 @@ class ReadConcurrency;
 class ReadQueue final
 {
 public:
-    /// Reads ahead started and not yet taken, at most; more while one reader
-    /// sweeps a disk with one head: the more it may choose from, the shorter
-    /// its way across the disk. Reads known and not started, at most (the
-    /// farthest give way to nearer ones). Reads ahead done and not yet taken
-    /// hold at most heldDescriptorsAtMost() descriptors (a folder with no
-    /// sub-folders gives its own back at once), and their listings this much.
+    // Bounds, whatever the tree. Reads ahead started and not yet taken: more
+    // while one reader sweeps a disk with one head, since the more it may
+    // choose from, the shorter its way. Reads known and not started (the
+    // farthest give way to nearer ones). Listings read ahead and not taken.
     static constexpr std::size_t windowAtMost = 512;
     static constexpr std::size_t sweepWindowAtMost = 4096;
     static constexpr std::size_t waitingAtMost = 4096;
     static constexpr std::size_t heldBytesAtMost = 16 * 1024 * 1024;
-    /// A folder's sizes are queried in pieces of this many files.
+    /// A folder's sizes are queried in pieces of this many files; of fewer
+    /// where each query may wait for a disk or a share, so that more readers share a folder.
     static constexpr std::size_t piece = 512;
-    /// Smaller where each size query may wait for a disk or a share: more readers share a folder.
     static constexpr std::size_t pieceWhileReadsWait = 32;
     static constexpr int workersAtMost = 8;
-    /// As many as the sweep's window where the process may open that many
-    /// and a few hundred more, fewer as its limit allows (read when asked).
+    /// Descriptors held by reads done ahead and not taken (a folder with no
+    /// sub-folders gives its own back at once): as many as the sweep's window
+    /// where the process may open that many and a few hundred more.
     static std::size_t heldDescriptorsAtMost();
     /// Descriptors the queue's reads hold at once, at most.
     static std::size_t descriptorsAtMost() { return heldDescriptorsAtMost() + workersAtMost + 2; }
@@ -66,12 +62,11 @@ public:
     bool awaitSizes(const FolderReadPtr &read, ReadPace &pace);
     /// Other code ran: every read asked ahead is stale, dropped now or as it ends.
     void discard();
-    /// The walk handled `entries` more (files and folders): the rate that decides how many read.
-    void noteProgress(std::size_t entries);
+    /// The walk entered a folder: the rate of reads that decides how many read.
+    void noteProgress();
     /// Tests: queues made while this holds take their disk for one with one
     /// head whose reads wait from the first, so that a lone reader sweeps it.
     static void assumeOneHeadDisk(bool assume) { s_oneHeadAssumed.store(assume); }
-
 
     struct Shared; ///< what the workers share with the walk; outlives the queue while a worker runs
 

@@ -1,12 +1,7 @@
 #include "engine/ReaderThreads.h"
 
-#include "base/UniqueFd.h"
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/sysmacros.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -21,6 +16,8 @@ void giveWayToTheWalk(int niceness)
         ::setpriority(PRIO_PROCESS, self, std::min(nice + niceness, 19));
 }
 
+namespace {
+/// Tells the processor that this thread spins.
 void relaxWhileSpinning()
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -29,6 +26,7 @@ void relaxWhileSpinning()
     asm volatile("yield");
 #endif
 }
+} // namespace
 
 int processors()
 {
@@ -70,33 +68,4 @@ std::int64_t blocksReadSince(Clock::time_point began)
     if (Clock::now() - began < std::chrono::microseconds(50) || ::getrusage(RUSAGE_THREAD, &usage) != 0)
         return 0;
     return usage.ru_inblock - std::exchange(seen, usage.ru_inblock);
-}
-
-DeviceReadTime::DeviceReadTime(dev_t device)
-{
-    if (major(device) != 0)
-        m_path = "/sys/dev/block/" + std::to_string(major(device)) + ':' + std::to_string(minor(device)) + "/stat";
-}
-
-double DeviceReadTime::sample()
-{
-    if (m_path.empty())
-        return -1;
-    char text[256];
-    const UniqueFd file(::open(m_path.c_str(), O_RDONLY | O_CLOEXEC));
-    const ssize_t length = file.valid() ? ::read(file.get(), text, sizeof text - 1) : -1;
-    unsigned long long reads = 0, merged = 0, sectors = 0, milliseconds = 0;
-    if (length <= 0)
-        return -1;
-    text[length] = '\0';
-    if (std::sscanf(text, "%llu %llu %llu %llu", &reads, &merged, &sectors, &milliseconds) != 4)
-        return -1;
-    constexpr std::uint64_t fewest = 8;
-    if (m_counted && reads < m_reads + fewest)
-        return -1;
-    const double perRead = m_counted && reads > m_reads ? double(milliseconds - m_milliseconds) / double(reads - m_reads) : -1;
-    m_counted = true;
-    m_reads = reads;
-    m_milliseconds = milliseconds;
-    return perRead;
 }
