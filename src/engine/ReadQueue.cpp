@@ -23,6 +23,10 @@ ReadQueue::ReadQueue(const MountInfo &start)
       m_concurrency(std::make_unique<ReadConcurrency>(std::min(processors(), 2), start.rotational)),
       m_readTime(start.blockDevice)
 {
+    // The disk's counts from now on: what a read costs is known 50 ms into the
+    // walk, not 50 ms after a first folder that may itself have waited long.
+    m_readTime.sample();
+    m_readTimeAsked = Clock::now();
     m_shared->limit = m_concurrency->limit();
     m_shared->oneHead = start.rotational || s_oneHeadAssumed.load();
     m_shared->diskInPlay.store(s_oneHeadAssumed.load());
