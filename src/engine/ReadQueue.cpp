@@ -63,7 +63,7 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
         const bool here = (read->trusted() && s.walkReads()) || s.workers == 0;
         const bool stepLeft = read->stage == Stage::Waiting
                               || (read->stage == Stage::Sizing && read->piecesTaken < pieces(*read));
-        bool ran = here && (stepLeft || (s.limit > 1 && !s.queue.empty() && s.mayStart(*s.queue.front(), true)));
+        const bool ran = here && (stepLeft || (s.limit > 1 && !s.queue.empty() && s.mayStart(*s.queue.front(), true)));
         if (ran) {
             // Its own step, or rather than sit idle until a worker ends it, the nearest one waiting.
             s.run(s.take(stepLeft ? read : s.queue.front()), lock, &pace, true);
