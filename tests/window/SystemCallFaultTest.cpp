@@ -142,18 +142,12 @@ Run runUnder(const QStringList &straceArguments, const QStringList &arguments, b
 /// run are only valid while start-up makes the same calls every time.
 QString landedWithin(const QString &tracePath)
 {
-    QFile file(tracePath);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto lines = phasedLines(tracePath);
+    if (lines.isEmpty())
         return QStringLiteral("no trace");
-    int phase = 0;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.contains(BeginMarker.toLatin1()))
-            phase = 1;
-        else if (line.contains(EndMarker.toLatin1()))
-            phase = 2;
-        else if (line.contains("(INJECTED)") || line.contains("killed by SIGKILL"))
-            return phase == 1 ? QString() : QStringLiteral("the injection hit a call outside the operation");
-    }
+    for (const auto &[phase, line] : lines)
+        if (line.contains("(INJECTED)") || line.contains("killed by SIGKILL"))
+            return phase == Phase::Within ? QString() : QStringLiteral("the injection hit a call outside the operation");
     return QStringLiteral("the injection never happened (start-up made other calls than when counted?)");
 }
 

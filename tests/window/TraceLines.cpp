@@ -5,21 +5,30 @@
 
 namespace TraceLines {
 
-QList<QByteArray> linesWithin(const QString &tracePath)
+QList<std::pair<Phase, QByteArray>> phasedLines(const QString &tracePath)
 {
     QFile file(tracePath);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QList<QByteArray> lines;
-    int phase = 0;
+    QList<std::pair<Phase, QByteArray>> lines;
+    Phase phase = Phase::Before;
     for (const QByteArray &line : file.readAll().split('\n')) {
         if (line.contains(BeginMarker.toLatin1()))
-            phase = 1;
+            phase = Phase::Within;
         else if (line.contains(EndMarker.toLatin1()))
-            phase = 2;
-        else if (phase == 1)
-            lines << line;
+            phase = Phase::After;
+        else
+            lines.append({phase, line});
     }
+    return lines;
+}
+
+QList<QByteArray> linesWithin(const QString &tracePath)
+{
+    QList<QByteArray> lines;
+    for (const auto &[phase, line] : phasedLines(tracePath))
+        if (phase == Phase::Within)
+            lines << line;
     return lines;
 }
 

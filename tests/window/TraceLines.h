@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 /// Reading the strace output of one run of the file operation driver.
 namespace TraceLines {
@@ -18,6 +19,10 @@ inline const QString EndMarker = QStringLiteral("\"/dunmarrow-operation-ends\"")
 /// so only an injection reaches that way.
 inline const QStringList NamingRefusals{QStringLiteral("error=ENOENT"), QStringLiteral("error=EPERM")};
 
+/// Where a line of a trace lies against the operation's markers.
+enum class Phase { Before, Within, After };
+/// Each line of a trace but the markers, with where it lies; none when there is no trace.
+QList<std::pair<Phase, QByteArray>> phasedLines(const QString &tracePath);
 /// The lines of a trace between the operation's markers.
 QList<QByteArray> linesWithin(const QString &tracePath);
 
