@@ -11,9 +11,9 @@ namespace {
 constexpr std::chrono::milliseconds stretch{50};
 constexpr std::size_t readsPerStretch = 16;
 // Twice the readers must end this many times the reads a second to be
-// chosen; more where the disk says it has one head.
+// chosen; more where reads seek.
 constexpr double gainPerDoubling = 1.05;
-constexpr double gainPerDoublingOnOneHead = 1.15;
+constexpr double gainPerDoublingWhereReadsSeek = 1.15;
 // Each number next to the best is tried again every so many stretches.
 constexpr int explorePeriod = 6;
 
@@ -25,7 +25,7 @@ int levelOf(int limit)
 
 ReadConcurrency::ReadConcurrency(int start, bool oneHead)
     : m_limit(std::clamp(s_fixed.load() > 0 ? s_fixed.load() : start, 1, most)),
-      m_gainPerDoubling(oneHead ? gainPerDoublingOnOneHead : gainPerDoubling)
+      m_seeks(oneHead)
 {
     if (const char *readers = std::getenv("DUNMARROW_READERS"); readers && s_fixed.load() == 0) {
         m_limit = std::clamp(std::atoi(readers), 1, most);
@@ -57,14 +57,17 @@ int ReadConcurrency::choose() const
 {
     // The best rate so far, each doubling of readers scaled down by what it must gain.
     const auto score = [this](int level) {
-        return m_seconds[level] > 0 ? m_reads[level] / m_seconds[level] / std::pow(m_gainPerDoubling, level) : 0;
+        const double gain = m_seeks ? gainPerDoublingWhereReadsSeek : gainPerDoubling;
+        return m_seconds[level] > 0 ? m_reads[level] / m_seconds[level] / std::pow(gain, level) : 0;
     };
     int best = levelOf(m_limit);
     for (int level = 0; level < 4; ++level)
         if (m_stretches[level] > 0 && (level < best ? score(level) >= score(best) : score(level) > score(best)))
             best = level;
-    // Its neighbours are tried, first once each, then now and then.
-    for (const int next : {best - 1, best + 1})
+    // Its neighbours are tried, first once each, then now and then: fewer
+    // readers first where reads seek (more only add seeks), more elsewhere.
+    const int first = m_seeks ? best - 1 : best + 1;
+    for (const int next : {first, 2 * best - first})
         if (next >= 0 && next < 4
             && (m_stretches[next] == 0
                 || (m_stretchCount % explorePeriod == 0 && m_stretches[next] <= m_stretches[best] / 2)))

@@ -133,8 +133,10 @@ void ReadQueue::noteProgress()
     const std::uint64_t reads = ended - std::exchange(m_endedNoted, ended);
     if (const auto now = Clock::now(); now - m_readTimeAsked >= std::chrono::milliseconds(50)) {
         m_readTimeAsked = now;
-        if (const double perRead = m_readTime.sample(); perRead >= 0)
+        if (const double perRead = m_readTime.sample(); perRead >= 0) {
             s.seeks.store(perRead >= 2.0, std::memory_order_relaxed);
+            m_concurrency->diskSeeks(perRead >= 2.0);
+        }
     }
     // Reads from the cache are processor time: one reader per processor.
     // Once a disk is in play, the rate decides, from four readers.

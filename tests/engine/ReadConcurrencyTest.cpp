@@ -1,0 +1,71 @@
+// How many read at once is found by trying, over stretches of the walk. Fed
+// the rates a disk would give, the choice must settle on the fastest number
+// that gains enough, whatever the disk says of itself and however the first
+// trial of a number came out.
+#include "engine/ReadConcurrency.h"
+
+#include <QTest>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+class ReadConcurrencyTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ::unsetenv("DUNMARROW_READERS"); }
+    void settlesOnTheFastest_data();
+    void settlesOnTheFastest();
+};
+
+void ReadConcurrencyTest::settlesOnTheFastest_data()
+{
+    QTest::addColumn<bool>("saysOneHead");
+    QTest::addColumn<int>("readsSeek"); // by the disk's own counts: 1 yes, 0 no, -1 not known
+    QTest::addColumn<double>("gainPerDoubling"); // reads a second with twice the readers, as a multiple
+    QTest::addColumn<double>("firstAtEight"); // the first stretch with eight readers, as a multiple of its rate
+    QTest::addColumn<int>("expected");
+
+    // A disk that serves many reads at once, its first stretch with eight
+    // readers unlucky (a large folder, a busy processor): eight are tried again.
+    QTest::newRow("more gain, first try of eight unlucky") << false << -1 << 1.5 << 0.55 << 8;
+    // A virtual disk may say it spins: its read times outweigh that.
+    QTest::newRow("says one head, reads do not seek") << true << 0 << 1.1 << 1.0 << 8;
+    QTest::newRow("says many heads, reads seek") << false << 1 << 1.1 << 1.0 << 1;
+    QTest::newRow("more readers lose") << false << 0 << 0.8 << 1.0 << 1;
+}
+
+void ReadConcurrencyTest::settlesOnTheFastest()
+{
+    QFETCH(bool, saysOneHead);
+    QFETCH(int, readsSeek);
+    QFETCH(double, gainPerDoubling);
+    QFETCH(double, firstAtEight);
+    QFETCH(int, expected);
+    ReadConcurrency concurrency(4, saysOneHead);
+    if (readsSeek >= 0)
+        concurrency.diskSeeks(readsSeek == 1);
+    constexpr auto stretch = std::chrono::milliseconds(100);
+    constexpr int stretches = 300, judged = 100;
+    auto now = ReadConcurrency::Clock::time_point() + std::chrono::hours(1);
+    concurrency.note(0, now); // the first stretch begins
+    bool eightTried = false;
+    int atExpected = 0;
+    for (int i = 0; i < stretches; ++i) {
+        const int limit = concurrency.limit();
+        double rate = 1000 * std::pow(gainPerDoubling, std::bit_width(unsigned(limit)) - 1);
+        if (limit == 8 && !std::exchange(eightTried, true))
+            rate *= firstAtEight;
+        now += stretch;
+        concurrency.note(std::size_t(rate * std::chrono::duration<double>(stretch).count()), now);
+        atExpected += i >= stretches - judged && limit == expected ? 1 : 0;
+    }
+    // Numbers next to the best are still tried now and then.
+    QVERIFY2(atExpected >= judged * 3 / 4, QByteArray::number(atExpected).constData());
+}
+
+QTEST_GUILESS_MAIN(ReadConcurrencyTest)
+#include "ReadConcurrencyTest.moc"
