@@ -14,6 +14,10 @@ constexpr std::size_t readsPerStretch = 16;
 // chosen; more where reads seek.
 constexpr double gainPerDoubling = 1.05;
 constexpr double gainPerDoublingWhereReadsSeek = 1.15;
+// A stretch weighs this much of what the earlier ones with as many readers
+// weighed: a part of the tree unlike the rest (the first trial of a number
+// ran into one large folder) must not decide for long.
+constexpr double keptPerStretch = 0.5;
 // Each number next to the best is tried again every so many stretches.
 constexpr int explorePeriod = 6;
 
@@ -43,8 +47,8 @@ bool ReadConcurrency::note(std::size_t reads, Clock::time_point now)
     if (now - m_start < stretch || m_readsNow < readsPerStretch)
         return false;
     const int level = levelOf(m_limit);
-    m_seconds[level] += std::chrono::duration<double>(now - m_start).count();
-    m_reads[level] += double(std::exchange(m_readsNow, 0));
+    m_seconds[level] = m_seconds[level] * keptPerStretch + std::chrono::duration<double>(now - m_start).count();
+    m_reads[level] = m_reads[level] * keptPerStretch + double(std::exchange(m_readsNow, 0));
     ++m_stretches[level];
     ++m_stretchCount;
     m_start = now;

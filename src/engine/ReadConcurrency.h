@@ -7,12 +7,13 @@
 
 /// How many folder reads may be in flight at once where reads wait for a
 /// disk, found by trying: the walk runs in stretches with 1, 2, 4 or 8
-/// readers and keeps the number whose stretches together ended the most
-/// reads per second, more readers counting only for what they clearly gain.
-/// The numbers next to the best are tried now and then, so that each is
-/// measured across the same parts of the tree. Waiting reads are no reason
-/// by themselves: on a disk with one head every read waits, and a second
-/// read in flight only adds seeks. Used by the walk's thread only.
+/// readers and keeps the number whose stretches ended the most reads per
+/// second, the latest weighing most, more readers counting only for what
+/// they clearly gain. The numbers next to the best are tried now and then,
+/// so that each is measured across the same parts of the tree. Waiting
+/// reads are no reason by themselves: on a disk with one head every read
+/// waits, and a second read in flight only adds seeks. Used by the walk's
+/// thread only.
 class ReadConcurrency final
 {
 public:
