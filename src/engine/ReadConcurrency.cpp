@@ -14,8 +14,8 @@ constexpr std::size_t readsPerStretch = 16;
 // chosen; more where reads seek.
 constexpr double gainPerDoubling = 1.05;
 constexpr double gainPerDoublingWhereReadsSeek = 1.15;
-// A stretch weighs this much of what the earlier ones with as many readers
-// weighed: a part of the tree unlike the rest (the first trial of a number
+// Each stretch scales by this what the earlier ones with as many readers
+// weigh: a part of the tree unlike the rest (the first trial of a number
 // ran into one large folder) must not decide for long.
 constexpr double keptPerStretch = 0.5;
 // Each number next to the best is tried again every so many stretches.
