@@ -19,7 +19,8 @@ ReadQueue::ReadQueue(const MountInfo &start)
     : m_shared(std::make_shared<Shared>()),
       // Two readers to begin with where there are two processors; the rate
       // decides from there. What the disk says of itself only sets how much
-      // more readers must gain: a virtual disk may claim to spin.
+      // more readers must gain until its read times tell: a virtual disk may
+      // claim to spin.
       m_concurrency(std::make_unique<ReadConcurrency>(std::min(processors(), 2), start.rotational)),
       m_readTime(start.blockDevice)
 {
@@ -134,8 +135,9 @@ void ReadQueue::noteProgress()
     if (const auto now = Clock::now(); now - m_readTimeAsked >= std::chrono::milliseconds(50)) {
         m_readTimeAsked = now;
         if (const double perRead = m_readTime.sample(); perRead >= 0) {
-            s.seeks.store(perRead >= 2.0, std::memory_order_relaxed);
-            m_concurrency->diskSeeks(perRead >= 2.0);
+            const bool seeks = perRead >= 2.0;
+            s.seeks.store(seeks, std::memory_order_relaxed);
+            m_concurrency->diskSeeks(seeks);
         }
     }
     // Reads from the cache are processor time: one reader per processor.
