@@ -8,7 +8,9 @@
 #
 # Needs root (a private mount namespace, a loop device, dropping caches),
 # fuse3, libfuse3-dev, fd-find and gdu. The image (8 GiB sparse, in /dev/shm)
-# is built once and kept; pass HDD_IMAGE to reuse another one.
+# is built once and kept; pass HDD_IMAGE to reuse another one. The model's
+# loop device says it is rotational; HDD_ROTATIONAL=0 makes it say it is not,
+# as a loop device on a spinning disk does.
 # usage: compare_hdd_model.sh DUNMARROW_SEARCH [RUNS] [PROGRAMS...]
 set -euo pipefail
 usage="usage: compare_hdd_model.sh DUNMARROW_SEARCH [RUNS] [PROGRAMS...]"
@@ -34,6 +36,7 @@ mkdir -p "$HDD_MODEL"
 
 "$tools/ns.sh" start > /dev/null
 trap '"$tools/ns.sh" stop' EXIT
+[ -n "${HDD_ROTATIONAL:-}" ] && echo "$HDD_ROTATIONAL" > "/sys/block/$(basename "$(cat "$HDD_MODEL/loop.dev")")/queue/rotational"
 echo "model disk: $(cut -d' ' -f1-3 /proc/loadavg) load at the start, $runs cold runs each"
 SEARCH=$search "$tools/ns.sh" run "$tools/bench.sh" /mnt/hddsim "$runs" $programs > /dev/null
 "$tools/summarize.py" "$HDD_MODEL/results.tsv"

@@ -15,6 +15,8 @@ public:
     /// Milliseconds per read over the reads since the last call that counted
     /// at least a few; -1 until then, or where the counts cannot be read.
     double sample();
+    /// Whether a sample has read the counts.
+    bool counted() const { return m_counted; }
 
 private:
     std::string m_path;

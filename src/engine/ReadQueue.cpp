@@ -18,9 +18,10 @@ std::size_t ReadQueue::heldDescriptorsAtMost()
 ReadQueue::ReadQueue(const MountInfo &start)
     : m_shared(std::make_shared<Shared>()),
       // Two readers to begin with where there are two processors; the rate
-      // decides from there. What the disk says of itself only sets how much
-      // more readers must gain until its read times tell: a virtual disk may
-      // claim to spin.
+      // decides from there. What the disk says of itself (how much more
+      // readers must gain, whether a lone one sweeps) holds only until its
+      // read times tell: a virtual disk may claim to spin, and a loop device
+      // on a spinning disk claims not to.
       m_concurrency(std::make_unique<ReadConcurrency>(std::min(processors(), 2), start.rotational)),
       m_readTime(start.blockDevice)
 {
@@ -29,7 +30,8 @@ ReadQueue::ReadQueue(const MountInfo &start)
     m_readTime.sample();
     m_readTimeAsked = Clock::now();
     m_shared->limit = m_concurrency->limit();
-    m_shared->oneHead = start.rotational || s_oneHeadAssumed.load();
+    // Where the disk keeps no counts, what it says of itself stands.
+    m_shared->seeks.store(s_oneHeadAssumed.load() || (start.rotational && !m_readTime.counted()));
     m_shared->diskInPlay.store(s_oneHeadAssumed.load());
 }
 
@@ -134,7 +136,8 @@ void ReadQueue::noteProgress()
     const std::uint64_t reads = ended - std::exchange(m_endedNoted, ended);
     if (const auto now = Clock::now(); now - m_readTimeAsked >= std::chrono::milliseconds(50)) {
         m_readTimeAsked = now;
-        if (const double perRead = m_readTime.sample(); perRead >= 0) {
+        // A sweep's reads are short because it sweeps: they say nothing of the disk.
+        if (const double perRead = m_readTime.sample(); perRead >= 0 && !s.sweeping()) {
             const bool seeks = perRead >= 2.0;
             s.seeks.store(seeks, std::memory_order_relaxed);
             m_concurrency->diskSeeks(seeks);

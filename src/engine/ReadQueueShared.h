@@ -61,10 +61,6 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     int workers = 0;
     int trustedRunning = 0; ///< workers on trusted reads
     bool quit = false;
-    /// The walk began on a disk that says it has one head: there a lone reader
-    /// is a worker reading what the walk will need in the disk's order (where
-    /// each folder begins, swept upward), not the walk in its own.
-    bool oneHead = false;
     std::uint64_t lastPlace = 0; ///< where the sweep read last
     /// Blocks of 4 KiB per inode on the walk's file system, to place a folder
     /// by its inode where its first block is not known (inode tables are
@@ -76,16 +72,20 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     int stepsFromDisk = 0;
     /// Most steps read from a device: a disk is in play for the rest of the walk.
     std::atomic<bool> diskInPlay{false};
-    /// The walk's disk takes 2 ms or more per read, by its own counts.
+    /// The walk's disk takes 2 ms or more per read, by its own counts (where
+    /// it keeps none, it says it has one head).
     std::atomic<bool> seeks{false};
 
     bool readsWait() const { return diskInPlay.load(std::memory_order_relaxed); }
-    bool sweeping() const { return oneHead && limit == 1 && readsWait(); }
-    /// Whether the walk's thread reads from a trusted mount. Not while a
-    /// worker sweeps, nor where reads take milliseconds: one call there may
-    /// wait behind the workers' reads for a hundred, while the walk waiting
-    /// on a worker yields every few.
-    bool walkReads() const { return !sweeping() && !(readsWait() && seeks.load(std::memory_order_relaxed)); }
+    bool readsSeek() const { return readsWait() && seeks.load(std::memory_order_relaxed); }
+    /// Where reads seek, a lone reader is a worker reading what the walk will
+    /// need in the disk's order (where each folder begins, swept upward), not
+    /// the walk in its own.
+    bool sweeping() const { return limit == 1 && readsSeek(); }
+    /// Whether the walk's thread reads from a trusted mount. Not where reads
+    /// seek: one call there may wait behind the workers' reads for a hundred
+    /// milliseconds, while the walk waiting on a worker yields every few.
+    bool walkReads() const { return !readsSeek(); }
     int trustedWorkers() const { return walkReads() ? limit - 1 : limit; }
     int workersFor(const FolderRead &read) const { return read.trusted() ? trustedWorkers() : workersAtMost; }
 
