@@ -10,7 +10,8 @@
 # fuse3, libfuse3-dev, fd-find and gdu. The image (8 GiB sparse, in /dev/shm)
 # is built once and kept; pass HDD_IMAGE to reuse another one. The model's
 # loop device says it is rotational; HDD_ROTATIONAL=0 makes it say it is not,
-# as a loop device on a spinning disk does.
+# as a loop device on a spinning disk does. HDD_NCQ=N lets the model's drive
+# reorder up to N queued reads; its seek figures are hddfuse's variables.
 # usage: compare_hdd_model.sh DUNMARROW_SEARCH [RUNS] [PROGRAMS...]
 set -euo pipefail
 usage="usage: compare_hdd_model.sh DUNMARROW_SEARCH [RUNS] [PROGRAMS...]"
@@ -34,7 +35,7 @@ mkdir -p "$HDD_MODEL"
 [ -f "$HDD_IMAGE/disk.img" ] || "$tools/build-image.sh"
 : > "$HDD_MODEL/results.tsv"
 
-"$tools/ns.sh" start > /dev/null
+"$tools/ns.sh" start ${HDD_NCQ:-} > /dev/null
 trap '"$tools/ns.sh" stop' EXIT
 [ -n "${HDD_ROTATIONAL:-}" ] && echo "$HDD_ROTATIONAL" > "/sys/block/$(basename "$(cat "$HDD_MODEL/loop.dev")")/queue/rotational"
 echo "model disk: $(cut -d' ' -f1-3 /proc/loadavg) load at the start, $runs cold runs each"
