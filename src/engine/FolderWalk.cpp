@@ -264,7 +264,7 @@ void FolderWalk::useListing()
     for (const UntypedEntry &entry : listing.untyped)
         skipEntry(entry.name.c_str(),
                   QStringLiteral("cannot tell whether it is a file or a folder: %1").arg(reasonText(entry.error)));
-    m_queue->noteProgress();
+    m_queue->noteProgress((m_current->folder ? m_current->folder : m_current->parent)->mount);
     testFiles();
 }
 

@@ -17,22 +17,30 @@ std::size_t ReadQueue::heldDescriptorsAtMost()
 
 ReadQueue::ReadQueue(const MountInfo &start)
     : m_shared(std::make_shared<Shared>()),
-      // Two readers to begin with where there are two processors; the rate
-      // decides from there. What the disk says of itself (how much more
-      // readers must gain, whether a lone one sweeps) holds only until its
-      // read times tell: a virtual disk may claim to spin, and a loop device
-      // on a spinning disk claims not to.
-      m_concurrency(std::make_unique<ReadConcurrency>(std::min(processors(), 2), start.rotational)),
-      m_readTime(start.blockDevice)
+      // Two readers to begin with where there are two processors; the rate decides from there.
+      m_concurrency(std::make_unique<ReadConcurrency>(std::min(processors(), 2))),
+      m_readTime(0)
 {
-    // The disk's counts from now on: what a read costs is known 50 ms into the
-    // walk, not 50 ms after a first folder that may itself have waited long.
+    m_shared->limit = m_concurrency->limit();
+    m_shared->diskInPlay.store(s_oneHeadAssumed.load());
+    watchDisk(start);
+}
+
+void ReadQueue::watchDisk(const MountInfo &disk)
+{
+    // The disk's counts from now on: what a read costs is known 50 ms later,
+    // not 50 ms after a first folder that may itself have waited long.
+    m_disk = disk.blockDevice;
+    m_readTime = DeviceReadTime(disk.blockDevice);
     m_readTime.sample();
     m_readTimeAsked = Clock::now();
-    m_shared->limit = m_concurrency->limit();
-    // Where the disk keeps no counts, what it says of itself stands.
-    m_shared->seeks.store(s_oneHeadAssumed.load() || (start.rotational && !m_readTime.counted()));
-    m_shared->diskInPlay.store(s_oneHeadAssumed.load());
+    // What the disk says of itself (how much more readers must gain, whether
+    // a lone one sweeps) holds only until its read times tell: a virtual disk
+    // may claim to spin, and a loop device on a spinning disk claims not to.
+    // Where it keeps no counts, it stands.
+    m_concurrency->diskSeeks(disk.rotational);
+    m_shared->seeks.store(s_oneHeadAssumed.load() || (disk.rotational && !m_readTime.counted()));
+    m_shared->blocksPerInode.store(0); // of the sweep's file system, asked again
 }
 
 ReadQueue::~ReadQueue()
@@ -129,9 +137,11 @@ void ReadQueue::discard()
     m_shared->dropAhead(false);
 }
 
-void ReadQueue::noteProgress()
+void ReadQueue::noteProgress(const MountInfo &at)
 {
     Shared &s = *m_shared;
+    if (at.trusted() && at.blockDevice != m_disk)
+        watchDisk(at); // the walk crossed onto another disk: its reads cost what that disk's do
     const std::uint64_t ended = s.ended.load(std::memory_order_relaxed);
     const std::uint64_t reads = ended - std::exchange(m_endedNoted, ended);
     if (const auto now = Clock::now(); now - m_readTimeAsked >= std::chrono::milliseconds(50)) {

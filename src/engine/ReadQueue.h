@@ -62,8 +62,9 @@ public:
     bool awaitSizes(const FolderReadPtr &read, ReadPace &pace);
     /// Other code ran: every read asked ahead is stale, dropped now or as it ends.
     void discard();
-    /// The walk entered a folder: the rate of reads that decides how many read.
-    void noteProgress();
+    /// The walk entered a folder on `at`: the rate of reads that decides how
+    /// many read, and the disk whose read times tell whether reads seek.
+    void noteProgress(const MountInfo &at);
     /// Tests: queues made while this holds take their disk for one with one
     /// head whose reads wait from the first, so that a lone reader sweeps it.
     static void assumeOneHeadDisk(bool assume) { s_oneHeadAssumed.store(assume); }
@@ -71,10 +72,13 @@ public:
     struct Shared; ///< what the workers share with the walk; outlives the queue while a worker runs
 
 private:
+    void watchDisk(const MountInfo &disk);
+
     std::shared_ptr<Shared> m_shared;
     std::unique_ptr<ReadConcurrency> m_concurrency;
     std::uint64_t m_endedNoted = 0;
-    DeviceReadTime m_readTime; ///< of the disk the walk began on
+    dev_t m_disk = 0; ///< the disk the walk is on, as the folders it entered tell
+    DeviceReadTime m_readTime; ///< of that disk
     std::chrono::steady_clock::time_point m_readTimeAsked;
     bool m_readsWaited = false;
     static inline std::atomic<bool> s_oneHeadAssumed{false};
