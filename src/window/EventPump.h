@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 
 /// The one place where long actions let the window run. Every yield point of a
@@ -44,6 +45,13 @@ public:
         m_nextPumpMs = std::min(m_nextPumpMs, m_clock.elapsed() + ms);
     }
 
+    /// Called as a handler that may write, move or remove files starts. A
+    /// walk that yielded meanwhile reads again what it read ahead; paints,
+    /// timers and new rows leave the folders as they were.
+    void noteFileWork() { ++m_fileWork; }
+    /// How many such handlers have started.
+    std::uint64_t fileWork() const { return m_fileWork; }
+
     /// True while some handler's yield or wait is processing events (a walk is under way).
     static bool insideYield() { return s_depth > 0; }
 
@@ -56,5 +64,6 @@ private:
     QElapsedTimer m_clock;
     qint64 m_nextPumpMs = 0;
     int m_intervalMs = defaultIntervalMs;
+    std::uint64_t m_fileWork = 0;
     static inline int s_depth = 0;
 };

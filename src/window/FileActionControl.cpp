@@ -34,6 +34,7 @@ void FileActionControl::trashClicked()
 {
     // This handler's reports have always named one date only.
     FailureTrap trap(m_context.services, QStringLiteral("in Pellucine11/7/2013.Form1.PushButton10_Click "));
+    m_context.pump.noteFileWork();
     // Collecting the checked rows (with a yield per row), the one question, the
     // trash calls and the removal of the rows whose file went are one action:
     // it asks before anything moves and never deletes for good.
@@ -46,6 +47,7 @@ void FileActionControl::trashClicked()
 void FileActionControl::moveClicked()
 {
     FailureTrap trap(m_context.services, handlerLocation("PushButton8_Click"));
+    m_context.pump.noteFileWork();
     QByteArray folder;
     QString currentPath;
     trap.setFileLine([&] { return currentPath; });

@@ -34,6 +34,7 @@ ResultExportControl::ResultExportControl(WindowContext &context, ReportListModel
 void ResultExportControl::saveClicked()
 {
     FailureTrap trap(m_context.services, handlerLocation("PushButton2_Click"));
+    m_context.pump.noteFileWork();
     PlatformServices &services = m_context.services;
     SaveDialogSettings dialog;
     QByteArray path;

@@ -66,7 +66,12 @@ RunControl::RunControl(WindowContext &context, QPushButton &startButton, ReportL
 
 bool RunControl::yield()
 {
-    return m_context.pump.yield();
+    // Only a handler that changed files can have made what the walk read
+    // ahead stale: on a disk that seeks, dropping it at every pump would make
+    // the walk read in its own order again.
+    const std::uint64_t before = m_context.pump.fileWork();
+    m_context.pump.yield();
+    return m_context.pump.fileWork() != before;
 }
 
 std::optional<OpenedFolder> RunControl::openEntry(const QByteArray &path)

@@ -165,7 +165,11 @@ private slots:
         w.choose(SizeMode::GreaterThan, "0", "Bytes");
         w.folders().appendRow(QFile::encodeName(tree.filePath("top")));
         // Once z has been read, take z/gone away before it is entered.
-        whenListed(w, tree.filePath("top/z/own.bin"), [&] { QDir(tree.filePath("top/z/gone")).removeRecursively(); });
+        // Removed as the window's file actions remove files: they tell the pump.
+        whenListed(w, tree.filePath("top/z/own.bin"), [&] {
+            w.window.pump().noteFileWork();
+            QDir(tree.filePath("top/z/gone")).removeRecursively();
+        });
         w.window.startButton()->click();
         QStringList found = w.resultPaths();
         found.sort();
@@ -179,6 +183,25 @@ private slots:
         QCOMPARE(messages.at(0).title, QString("Dunmarrow"));
         QCOMPARE(messages.at(0).style, int(PlatformServices::Exclamation));
         QCOMPARE(messages.at(1).text, QString("Done."));
+    }
+
+    // A file moved during the search into a folder the walk has not entered
+    // yet is found there, as by a walk that reads each folder when it gets there.
+    void fileMovedDuringTheSearchIsFoundWhereItWent()
+    {
+        QTemporaryDir tree;
+        makeFile(tree.filePath("top/own.bin"), 300);
+        QVERIFY(QDir().mkpath(tree.filePath("top/later")));
+        WindowFixture w;
+        w.choose(SizeMode::GreaterThan, "0", "Bytes");
+        w.folders().appendRow(QFile::encodeName(tree.filePath("top")));
+        w.services.folderAnswers << QFile::encodeName(tree.filePath("top/later"));
+        whenListed(w, tree.filePath("top/own.bin"), [&] {
+            w.results().setChecked(1, true);
+            w.window.moveButton()->click();
+        });
+        w.window.startButton()->click();
+        QCOMPARE(w.resultPaths(), QStringList{tree.filePath("top/later/own.bin")});
     }
 
     void skippedFoldersNoticeNamesTheFirstTen_data()
@@ -260,6 +283,7 @@ private slots:
         QString gone;
         whenListed(w, top.filePath("own.bin"), [&] {
             gone = top.filePath(top.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted).first());
+            w.window.pump().noteFileWork();
             QDir(gone).removeRecursively();
             w.window.greaterThanBox()->setText("abc");
         });
