@@ -27,9 +27,8 @@ int levelOf(int limit)
 }
 } // namespace
 
-ReadConcurrency::ReadConcurrency(int start, bool oneHead)
-    : m_limit(std::clamp(s_fixed.load() > 0 ? s_fixed.load() : start, 1, most)),
-      m_seeks(oneHead)
+ReadConcurrency::ReadConcurrency(int start)
+    : m_limit(std::clamp(s_fixed.load() > 0 ? s_fixed.load() : start, 1, most))
 {
     if (const char *readers = std::getenv("DUNMARROW_READERS"); readers && s_fixed.load() == 0) {
         m_limit = std::clamp(std::atoi(readers), 1, most);

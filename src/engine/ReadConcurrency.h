@@ -20,14 +20,12 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr int most = 8;
 
-    /// `oneHead`: the disk says it has one head, taken for a disk whose reads
-    /// seek until its read times tell.
-    explicit ReadConcurrency(int start, bool oneHead = false);
+    explicit ReadConcurrency(int start);
     int limit() const { return m_limit; }
     /// `reads` more reads ended; true when the limit changed.
     bool note(std::size_t reads, Clock::time_point now = Clock::now());
-    /// What the disk's own read times tell, which outweighs what it says of
-    /// itself: where reads seek, more readers must gain more.
+    /// Whether reads seek, as the disk's read times tell or, until they do,
+    /// as it says of itself: where they seek, more readers must gain more.
     void diskSeeks(bool seeks) { m_seeks = seeks; }
     /// Sets the limit without a trial (reads from the cache are processor
     /// time: one reader per processor); true when it changed.
@@ -40,7 +38,7 @@ private:
     int choose() const;
 
     int m_limit;
-    bool m_seeks; ///< as the disk's read times tell, or until they do, as it says of itself
+    bool m_seeks = false;
     bool m_fixed = false; ///< by the environment: benchmarks compare fixed numbers of readers
     // Per number of readers, 1, 2, 4 and 8: time spent, reads ended, stretches run.
     std::array<double, 4> m_seconds{};

@@ -37,7 +37,8 @@ class YieldAndStop
 {
 public:
     virtual ~YieldAndStop() = default;
-    /// True when other code did run: the folders may have changed meanwhile.
+    /// True when code that may have changed the folders ran meanwhile (in the
+    /// window, a handler that writes, moves or removes files).
     virtual bool yield() = 0;
     /// The same from inside one folder's work (listing it, reading its sizes,
     /// waiting for a helper, testing its files), offered every few

@@ -45,7 +45,8 @@ void ReadConcurrencyTest::settlesOnTheFastest()
     QFETCH(double, gainPerDoubling);
     QFETCH(double, firstAtEight);
     QFETCH(int, expected);
-    ReadConcurrency concurrency(4, saysOneHead);
+    ReadConcurrency concurrency(4);
+    concurrency.diskSeeks(saysOneHead); // what the disk says of itself, until its read times tell
     if (readsSeek >= 0)
         concurrency.diskSeeks(readsSeek == 1);
     constexpr auto stretch = std::chrono::milliseconds(100);
