@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 DeviceReadTime::DeviceReadTime(dev_t device)
+    : m_device(device)
 {
     if (major(device) != 0)
         m_path = "/sys/dev/block/" + std::to_string(major(device)) + ':' + std::to_string(minor(device)) + "/stat";
@@ -15,8 +16,10 @@ DeviceReadTime::DeviceReadTime(dev_t device)
 
 double DeviceReadTime::sample()
 {
-    if (m_path.empty())
+    const auto now = std::chrono::steady_clock::now();
+    if (m_path.empty() || now - m_asked < std::chrono::milliseconds(50))
         return -1;
+    m_asked = now;
     char text[256];
     const UniqueFd file(::open(m_path.c_str(), O_RDONLY | O_CLOEXEC));
     const ssize_t length = file.valid() ? ::read(file.get(), text, sizeof text - 1) : -1;

@@ -27,13 +27,15 @@ int levelOf(int limit)
 }
 } // namespace
 
-ReadConcurrency::ReadConcurrency(int start)
-    : m_limit(std::clamp(s_fixed.load() > 0 ? s_fixed.load() : start, 1, most))
+int ReadConcurrency::fixedByEnvironment()
 {
-    if (const char *readers = std::getenv("DUNMARROW_READERS"); readers && s_fixed.load() == 0) {
-        m_limit = std::clamp(std::atoi(readers), 1, most);
-        m_fixed = true;
-    }
+    const char *readers = std::getenv("DUNMARROW_READERS");
+    return readers ? std::clamp(std::atoi(readers), 1, most) : 0;
+}
+
+ReadConcurrency::ReadConcurrency(int start)
+    : m_limit(std::clamp(fixed() ? s_fixed.load() : start, 1, most))
+{
 }
 
 bool ReadConcurrency::note(std::size_t reads, Clock::time_point now)

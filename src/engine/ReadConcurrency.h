@@ -30,16 +30,17 @@ public:
     /// Sets the limit without a trial (reads from the cache are processor
     /// time: one reader per processor); true when it changed.
     bool settle(int limit);
-    /// Fixes the limit whatever is measured (tests, benchmarks); 0 measures again.
+    /// Fixes the limit whatever is measured (tests; benchmarks set
+    /// DUNMARROW_READERS to compare fixed numbers); 0 measures again.
     static void fix(int limit) { s_fixed.store(limit); }
 
 private:
-    bool fixed() const { return m_fixed || s_fixed.load(std::memory_order_relaxed) > 0; }
+    static bool fixed() { return s_fixed.load(std::memory_order_relaxed) > 0; }
+    static int fixedByEnvironment();
     int choose() const;
 
     int m_limit;
     bool m_seeks = false;
-    bool m_fixed = false; ///< by the environment: benchmarks compare fixed numbers of readers
     // Per number of readers, 1, 2, 4 and 8: time spent, reads ended, stretches run.
     std::array<double, 4> m_seconds{};
     std::array<double, 4> m_reads{};
@@ -47,5 +48,5 @@ private:
     int m_stretchCount = 0;
     std::size_t m_readsNow = 0; ///< in the stretch under way, since m_start
     Clock::time_point m_start;
-    static inline std::atomic<int> s_fixed{0};
+    static inline std::atomic<int> s_fixed{fixedByEnvironment()};
 };

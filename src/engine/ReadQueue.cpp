@@ -18,8 +18,7 @@ std::size_t ReadQueue::heldDescriptorsAtMost()
 ReadQueue::ReadQueue(const MountInfo &start)
     : m_shared(std::make_shared<Shared>()),
       // Two readers to begin with where there are two processors; the rate decides from there.
-      m_concurrency(std::make_unique<ReadConcurrency>(std::min(processors(), 2))),
-      m_readTime(0)
+      m_concurrency(std::make_unique<ReadConcurrency>(std::min(processors(), 2)))
 {
     m_shared->limit = m_concurrency->limit();
     m_shared->diskInPlay.store(s_oneHeadAssumed.load());
@@ -28,16 +27,14 @@ ReadQueue::ReadQueue(const MountInfo &start)
 
 void ReadQueue::watchDisk(const MountInfo &disk)
 {
-    // The disk's counts from now on: what a read costs is known 50 ms later,
-    // not 50 ms after a first folder that may itself have waited long.
-    m_disk = disk.blockDevice;
+    // Counted from now: what a read costs is known 50 ms later, not after a
+    // first folder that may itself have waited long. What the disk says of
+    // itself (how much more readers must gain, whether a lone one sweeps)
+    // holds only until its read times tell: a virtual disk may claim to spin,
+    // and a loop device on a spinning disk claims not to. Where it keeps no
+    // counts, it stands.
     m_readTime = DeviceReadTime(disk.blockDevice);
     m_readTime.sample();
-    m_readTimeAsked = Clock::now();
-    // What the disk says of itself (how much more readers must gain, whether
-    // a lone one sweeps) holds only until its read times tell: a virtual disk
-    // may claim to spin, and a loop device on a spinning disk claims not to.
-    // Where it keeps no counts, it stands.
     m_concurrency->diskSeeks(disk.rotational);
     m_shared->seeks.store(s_oneHeadAssumed.load() || (disk.rotational && !m_readTime.counted()));
     m_shared->blocksPerInode.store(0); // of the sweep's file system, asked again
@@ -123,10 +120,7 @@ bool ReadQueue::awaitSizes(const FolderReadPtr &read, ReadPace &pace)
         read->piecesTaken = read->piecesDone = 0;
         if (read->order.empty() || !read->folder)
             return true;
-        read->stage = FolderRead::Stage::Sizing;
-        s.ensureWorkers(s.workersFor(*read));
-        s.insert(read);
-        s.wake(true);
+        s.requeue(read, FolderRead::Stage::Sizing, s.workersFor(*read));
     }
     return await(read, pace) && !read->cutShort;
 }
@@ -140,18 +134,15 @@ void ReadQueue::discard()
 void ReadQueue::noteProgress(const MountInfo &at)
 {
     Shared &s = *m_shared;
-    if (at.trusted() && at.blockDevice != m_disk)
+    if (at.trusted() && at.blockDevice != m_readTime.device())
         watchDisk(at); // the walk crossed onto another disk: its reads cost what that disk's do
     const std::uint64_t ended = s.ended.load(std::memory_order_relaxed);
     const std::uint64_t reads = ended - std::exchange(m_endedNoted, ended);
-    if (const auto now = Clock::now(); now - m_readTimeAsked >= std::chrono::milliseconds(50)) {
-        m_readTimeAsked = now;
-        // A sweep's reads are short because it sweeps: they say nothing of the disk.
-        if (const double perRead = m_readTime.sample(); perRead >= 0 && !s.sweeping()) {
-            const bool seeks = perRead >= 2.0;
-            s.seeks.store(seeks, std::memory_order_relaxed);
-            m_concurrency->diskSeeks(seeks);
-        }
+    // A sweep's reads are short because it sweeps: they say nothing of the disk.
+    if (const double perRead = m_readTime.sample(); perRead >= 0 && !s.sweeping()) {
+        const bool seeks = perRead >= 2.0; // milliseconds: a head that moves
+        s.seeks.store(seeks, std::memory_order_relaxed);
+        m_concurrency->diskSeeks(seeks);
     }
     // Reads from the cache are processor time: one reader per processor.
     // Once a disk is in play, the rate decides, from four readers.

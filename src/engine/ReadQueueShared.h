@@ -152,6 +152,15 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
                      read);
     }
 
+    /// Puts a read back in the queue at `stage`, with workers to take it.
+    void requeue(const FolderReadPtr &read, Stage stage, int wanted)
+    {
+        read->stage = stage;
+        ensureWorkers(wanted);
+        insert(read);
+        wake(true);
+    }
+
     bool ask(const FolderReadPtr &read)
     {
         read->generation = generation;
@@ -243,10 +252,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
                 finish(read);
         } else if (!went) {
             read.workerOnly = true; // a crossing into another mount: a worker opens it
-            read.stage = Stage::Waiting;
-            insert(step.read);
-            ensureWorkers(1);
-            wake(true);
+            requeue(step.read, Stage::Waiting, 1);
         } else {
             listed(step.read, subfolders);
         }
@@ -262,14 +268,10 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
                 break;
             read->subfolderReads.push_back(std::move(sub));
         }
-        if (read->folder && read->order.size() > read->pieceSize) {
-            read->stage = Stage::Sizing;
-            ensureWorkers(workersFor(*read)); // to share the pieces
-            insert(read);
-            wake(true);
-            return;
-        }
-        finish(*read);
+        if (read->folder && read->order.size() > read->pieceSize)
+            requeue(read, Stage::Sizing, workersFor(*read)); // workers to share the pieces
+        else
+            finish(*read);
     }
 
     /// Reads of a folder's first sub-folders, as far as a window may reach:

@@ -8,7 +8,6 @@
 
 #include <bit>
 #include <cmath>
-#include <cstdlib>
 #include <utility>
 
 class ReadConcurrencyTest : public QObject
@@ -16,7 +15,7 @@ class ReadConcurrencyTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { ::unsetenv("DUNMARROW_READERS"); }
+    void initTestCase() { ReadConcurrency::fix(0); } // whatever DUNMARROW_READERS says
     void settlesOnTheFastest_data();
     void settlesOnTheFastest();
 };
