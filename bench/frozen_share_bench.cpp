@@ -1,14 +1,15 @@
 // How the window fares on a share whose server stops answering (sshfs frozen
 // with SIGSTOP, see tests/support/FrozenShare.h): the longest gap between two
 // ticks of a 5 ms timer in the window's loop while a move into the share is
-// held frozen mid-copy, and while the folder browser waits on a frozen folder;
+// held frozen mid-copy, and a save of a long list into it mid-write, and while
+// the folder browser waits on a frozen folder;
 // and the time from a close during a frozen move to the end of the window's
 // thread, and (on an X display) whether the window is gone while the share is
 // still frozen; and for a search frozen once its first row is listed, the
 // longest gap while frozen and the time from Stop to "Done.". Root, sshfs,
 // openssh-sftp-server; `local N`: the cost of the worker per row where
 // nothing waits.
-// usage: frozen_share_bench move|browser|close|close-mid|search [FROZEN_MS] | local [FILES]
+// usage: frozen_share_bench move|save|browser|close|close-mid|search [FROZEN_MS] | local [FILES]
 #include "FakePlatformServices.h"
 #include "FrozenShare.h"
 #include "FrozenShareSteps.h"
@@ -114,6 +115,29 @@ int benchMove(FrozenShare &share, int frozenMs)
     std::printf("move of 256 MiB into the share, frozen %d ms mid-copy: %lld ms in all, longest gap between ticks %.1f ms, moved: %s\n",
                 frozenMs, whole.elapsed(), gaps.longest / 1e6, QFile::exists(source) ? "no" : "yes");
     QFile::remove(share.served() + "/target/frozen_share_bench.bin");
+    return 0;
+}
+
+int benchSave(FrozenShare &share, int frozenMs)
+{
+    QDir().mkpath(share.served() + "/target");
+    Window w;
+    w.window.show();
+    const QByteArray row("/srv/a-long-enough-folder/of-results/and-a-file-name.bin");
+    constexpr int rows = 1000000;
+    for (int i = 0; i < rows; ++i)
+        w.results().appendRow(row, 1, SizeUnit::Bytes);
+    const QString saved = share.served() + "/target/list.txt";
+    w.services.saveAnswers << QFile::encodeName(share.mountPoint() + "/target/list.txt");
+    QElapsedTimer whole;
+    whole.start();
+    GapMeter gaps;
+    freezeMidCopy(share, share.served() + "/target", frozenMs);
+    w.window.saveButton()->click();
+    std::printf("save of a list of %d rows into the share, frozen %d ms mid-write: %lld ms in all, longest gap between ticks %.1f ms, saved: %s\n",
+                rows, frozenMs, whole.elapsed(), gaps.longest / 1e6,
+                QFileInfo(saved).size() == qint64(rows) * (row.size() + 2) ? "yes" : "no");
+    QFile::remove(saved);
     return 0;
 }
 
@@ -310,12 +334,14 @@ int main(int argc, char **argv)
     }
     if (mode == "move")
         return benchMove(share, frozenMs);
+    if (mode == "save")
+        return benchSave(share, frozenMs);
     if (mode == "browser")
         return benchBrowser(share, frozenMs);
     if (mode == "close" || mode == "close-mid")
         return benchClose(share, mode == "close-mid");
     if (mode == "search")
         return benchSearch(share, frozenMs);
-    std::fprintf(stderr, "usage: frozen_share_bench move|browser|close|close-mid|search [FROZEN_MS] | local [FILES]\n");
+    std::fprintf(stderr, "usage: frozen_share_bench move|save|browser|close|close-mid|search [FROZEN_MS] | local [FILES]\n");
     return 2;
 }

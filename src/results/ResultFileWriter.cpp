@@ -11,8 +11,8 @@ namespace {
 constexpr qsizetype BlockSize = 256 * 1024;
 }
 
-ResultFileWriter::ResultFileWriter(const ReportListModel &list, const QByteArray &path)
-    : m_list(list), m_file(path)
+ResultFileWriter::ResultFileWriter(const ReportListModel &list, const QByteArray &path, FileWork fileWork)
+    : m_list(list), m_fileWork(std::move(fileWork)), m_file(path)
 {
 }
 
@@ -23,7 +23,7 @@ ResultFileWriter::ResultFileWriter(const ReportListModel &list, const QString &p
 
 void ResultFileWriter::open()
 {
-    if (const SystemError error = m_file.open())
+    if (const SystemError error = run([this] { return m_file.open(); }))
         throw Failure(describe(error));
     m_buffer.reserve(BlockSize + 4096);
 }
@@ -39,7 +39,7 @@ bool ResultFileWriter::writeAll(const std::function<void()> &yield)
         return false;
     RowWalk(m_list).forEachRow(yield, [this](qsizetype position) { writeRow(m_list.textView(position)); });
     writeBuffer();
-    if (const SystemError error = m_file.commit())
+    if (const SystemError error = run([this] { return m_file.commit(); }))
         fail(error);
     return true;
 }
@@ -54,7 +54,7 @@ void ResultFileWriter::writeRow(QByteArrayView bytes)
 
 void ResultFileWriter::writeBuffer()
 {
-    if (const SystemError error = m_file.write(m_buffer.constData(), m_buffer.size()))
+    if (const SystemError error = run([this] { return m_file.write(m_buffer.constData(), m_buffer.size()); }))
         fail(error);
     m_buffer.clear();
 }
@@ -69,7 +69,19 @@ void ResultFileWriter::fail(const SystemError &error)
     // Whoever opens the file next should know that it is neither old nor new.
     if (m_file.rewritesInPlace())
         description += QStringLiteral(". It was written in place, so it may now hold part of the new list.");
-    m_file.discard();
+    run([this] {
+        m_file.discard();
+        return SystemError{};
+    });
     m_buffer.clear();
     throw Failure(description);
+}
+
+SystemError ResultFileWriter::run(const std::function<SystemError()> &call)
+{
+    if (!m_fileWork)
+        return call();
+    SystemError error;
+    m_fileWork([&] { error = call(); });
+    return error;
 }

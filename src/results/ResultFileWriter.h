@@ -17,8 +17,13 @@ class ReportListModel;
 class ResultFileWriter final
 {
 public:
+    /// Runs one call into the file system: the window runs it on a thread of
+    /// its own and answers meanwhile, since the file may be on a share that
+    /// stopped answering. By default it is simply called.
+    using FileWork = std::function<void(const std::function<void()> &)>;
+
     /// path holds the exact bytes of the file's name.
-    ResultFileWriter(const ReportListModel &list, const QByteArray &path);
+    ResultFileWriter(const ReportListModel &list, const QByteArray &path, FileWork fileWork = {});
     /// The same for a path held as text.
     ResultFileWriter(const ReportListModel &list, const QString &path);
 
@@ -26,6 +31,9 @@ public:
     void open();
     /// Whether open() succeeded and writeAll() has not finished yet.
     bool isOpen() const;
+    /// Whether the file is rewritten in place, so that an end before
+    /// writeAll() returns would leave it partly new, partly old.
+    bool rewritesInPlace() const { return m_file.rewritesInPlace(); }
     /// Writes the rows present now, calling yield once before each row: rows
     /// removed meanwhile are skipped, rows added meanwhile are left out. Then
     /// puts the file in place. Returns false, doing nothing, unless open;
@@ -37,8 +45,10 @@ private:
     void writeRow(QByteArrayView bytes);
     void writeBuffer();
     [[noreturn]] void fail(const SystemError &error);
+    SystemError run(const std::function<SystemError()> &call);
 
     const ReportListModel &m_list;
+    FileWork m_fileWork;
     FileSave m_file;
     QByteArray m_buffer;
 };

@@ -47,7 +47,14 @@ void ResultExportControl::saveClicked()
     trap.step(116, [&] { path = dialog.fileName; });
     if (trap.leaveIf(118, [&] { return path.isEmpty(); }))
         return;
-    if (trap.test(120, [&] { return FileExists(path); })) {
+    // Every call into the file system runs on a thread of its own while the
+    // window answers: the file may be on a share that stopped answering.
+    const ResultFileWriter::FileWork fileWork = [this](const std::function<void()> &work) { m_context.pump.waitFor(work); };
+    if (trap.test(120, [&] {
+            bool exists = false;
+            fileWork([&] { exists = FileExists(path); });
+            return exists;
+        })) {
         trap.step(122, [&] {
             answer = services.messageBox(QStringLiteral("Are you sure you wish to overwrite ") + QFile::decodeName(path) + QStringLiteral(" ?"),
                                          PlatformServices::YesNo, applicationTitle);
@@ -57,16 +64,19 @@ void ResultExportControl::saveClicked()
     }
     if (trap.leaveIf(126, [&] { return answer != PlatformServices::Yes; }))
         return;
-    // A close now would end the program between two rows and could leave a
-    // file written in place half new, half old: it waits for the save's end.
-    const CloseEndsProgram::Wait closeWaits(m_window);
     trap.step(128, [&] { m_context.pointer.set(WindowPointer::Hourglass); });
     // An ordinary file is written beside its name and put in place only when
     // every row is written, so a failure never leaves a half-written or emptied
     // file; a file that cannot be opened gets one report, not one per row.
+    // A close ends the program as a kill would: the earlier file stays whole.
+    // Only a file rewritten in place would be left half new, half old, so
+    // there a close waits for the save's end.
+    std::optional<CloseEndsProgram::Wait> closeWaits;
     std::optional<ResultFileWriter> writer;
-    trap.step(130, [&] { writer.emplace(m_results, path); });
+    trap.step(130, [&] { writer.emplace(m_results, path, fileWork); });
     const bool opened = writer && trap.step(132, [&] { writer->open(); });
+    if (opened && writer->rewritesInPlace())
+        closeWaits.emplace(m_window);
     bool written = false;
     if (opened)
         trap.step(138, [&] { written = writer->writeAll([&] { m_context.pump.yield(); }); });

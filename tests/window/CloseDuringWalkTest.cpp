@@ -1,7 +1,8 @@
 // Closing the main window in the middle of a search ends the process there:
-// no "Done." and no other dialog comes after it. In the middle of a save it
-// waits until the file is whole. Run in a child process, since the process
-// really ends; the parent owns the files, so nothing is left behind.
+// no "Done." and no other dialog comes after it. In the middle of a save that
+// rewrites a file in place it waits until the file is whole. Run in a child
+// process, since the process really ends; the parent owns the files, so
+// nothing is left behind.
 #include "WindowFixture.h"
 
 #include <QProcess>
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr int SavedRows = 30000; // several write blocks
+constexpr int SavedRows = 200000; // many write blocks, with pumps between them
 const QByteArray SavedRow = QByteArray("/srv/a-long-enough-folder/of-results/file.bin");
 
 int childClosesTheWindowDuring(const QString &action, const QString &path)
@@ -22,9 +23,7 @@ int childClosesTheWindowDuring(const QString &action, const QString &path)
     w.window.show();
     const auto close = [&] { QTimer::singleShot(0, &w.window, [&] { w.window.close(); }); };
     w.services.duringMessage = [&](const FakePlatformServices::Request &request) {
-        if (request.style == PlatformServices::YesNo) // whether to overwrite: the save is about to write
-            close();
-        else
+        if (request.style != PlatformServices::YesNo) // not whether to overwrite
             std::printf("MESSAGE %s%s\n", qPrintable(request.text), w.window.isVisible() ? "" : " (window gone)");
         std::fflush(stdout);
     };
@@ -40,6 +39,16 @@ int childClosesTheWindowDuring(const QString &action, const QString &path)
         w.results().appendRow(SavedRow, 1, SizeUnit::Bytes);
     w.services.saveAnswers << QFile::encodeName(path);
     w.services.messageAnswers << PlatformServices::Yes;
+    // Closed at the first pump once the rewrite has begun: the file starts with the new rows.
+    QTimer rewriting;
+    QObject::connect(&rewriting, &QTimer::timeout, [&] {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.read(SavedRow.size()) == SavedRow) {
+            rewriting.stop();
+            w.window.close();
+        }
+    });
+    rewriting.start(1);
     QTimer::singleShot(0, w.window.saveButton(), &QPushButton::click);
     return QCoreApplication::exec();
 }

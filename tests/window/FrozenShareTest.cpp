@@ -1,5 +1,5 @@
 // A share whose server stops answering never stops the window: the search,
-// the move and the trash wait for it on a thread of their own while the window
+// the move, the trash and the save wait for it on a thread of their own while the window
 // answers, Stop ends the search there, closing the window ends the program
 // there, and once the server answers again whatever was asked happens.
 #include "FrozenShare.h"
@@ -21,9 +21,9 @@ namespace {
 /// One file action on one file, with the share on one side of it.
 struct Case
 {
-    QString action;  ///< "move" or "trash"
+    QString action;  ///< "move", "trash" or "save"
     QString source;  ///< the file the checked row names
-    QString target;  ///< the folder it moves into; empty for the trash
+    QString target;  ///< the folder it moves into, or the list saved over; empty for the trash
 };
 
 Case caseOf(const QString &kind, const QString &local, const QString &share)
@@ -32,6 +32,8 @@ Case caseOf(const QString &kind, const QString &local, const QString &share)
         return {"move", local + "/from/a.bin", share + "/target"};
     if (kind == "move out of")
         return {"move", share + "/from/a.bin", local + "/target"};
+    if (kind == "save over a list on")
+        return {"save", local + "/from/a.bin", share + "/list.txt"};
     return {"trash", share + "/from/a.bin", {}};
 }
 
@@ -41,12 +43,15 @@ void prepare(WindowFixture &w, const Case &c)
     w.results().appendRow(QFile::encodeName(c.source), 5, SizeUnit::Bytes);
     w.results().setChecked(1, true);
     w.services.folderAnswers << QFile::encodeName(c.target);
-    w.services.messageAnswers << PlatformServices::Yes;
+    w.services.saveAnswers << QFile::encodeName(c.target);
+    w.services.messageAnswers << PlatformServices::Yes; // to the trash, or to overwrite the list
     w.services.trashBehaviour = [](const QByteArray &path, QString *) { return ::unlink(path.constData()) == 0; };
 }
 
 QPushButton *buttonOf(WindowFixture &w, const Case &c)
 {
+    if (c.action == "save")
+        return w.window.saveButton();
     return c.action == "move" ? w.window.moveButton() : w.window.trashButton();
 }
 
@@ -88,7 +93,9 @@ private:
     {
         const Case c = caseOf(kind, m_local->path(), m_share->mountPoint());
         writeTestFile(seen(c.source), "hello");
-        if (!c.target.isEmpty())
+        if (c.action == "save")
+            writeTestFile(seen(c.target), "hello");
+        else if (!c.target.isEmpty())
             QDir().mkpath(seen(c.target));
         return c;
     }
@@ -158,7 +165,7 @@ private slots:
     void windowAnswersWhileTheShareIsFrozen_data()
     {
         QTest::addColumn<QString>("kind");
-        for (const char *kind : {"move into", "move out of", "trash on"})
+        for (const char *kind : {"move into", "move out of", "trash on", "save over a list on"})
             QTest::newRow(kind) << QString(kind);
     }
 
@@ -180,6 +187,13 @@ private slots:
         m_share->freeze();
         buttonOf(w, c)->click();
         QVERIFY(answered);
+        if (c.action == "save") {
+            QFile list(seen(c.target));
+            QVERIFY(list.open(QIODevice::ReadOnly));
+            QCOMPARE(list.readAll(), QFile::encodeName(c.source) + "\r\n");
+            QCOMPARE(w.services.messages().size(), 2); // whether to overwrite, and "Done."
+            return;
+        }
         QVERIFY(!QFile::exists(seen(c.source)));
         if (c.action == "move")
             QCOMPARE(QFile(seen(c.target + "/a.bin")).size(), 5);
@@ -190,8 +204,8 @@ private slots:
     void closeDuringAFrozenActionEndsTheProgram_data() { windowAnswersWhileTheShareIsFrozen_data(); }
 
     // The program ends at the close while its worker still waits; once the
-    // share answers again the file is whole in its old place, and no copy
-    // bears its name in the folder it was going to.
+    // share answers again the file is whole in its old place, no copy bears
+    // its name in the folder it was going to, and a list saved over is the old one.
     void closeDuringAFrozenActionEndsTheProgram()
     {
         QFETCH(QString, kind);
@@ -203,6 +217,8 @@ private slots:
         QCOMPARE(QFile(seen(c.source)).size(), 5);
         if (c.action == "move")
             QVERIFY(!QFile::exists(seen(c.target + "/a.bin")));
+        if (c.action == "save")
+            QCOMPARE(QFile(seen(c.target)).size(), 5);
     }
 
     void searchOnAShareThatStopsAnswering_data()
