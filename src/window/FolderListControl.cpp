@@ -7,6 +7,7 @@
 #include "results/ReportListModel.h"
 #include "window/WindowContext.h"
 #include "window/WindowPointer.h"
+#include "window/WorkerCall.h"
 
 #include <QEvent>
 #include <QItemSelectionModel>
@@ -14,25 +15,28 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTableView>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
 constexpr int deleteKeyCode = 46; // the key code handlers compare, as Windows numbers it
 
-// The local folders among dropped URLs, in their order; files, other
-// machines' shares and web addresses are left out.
-QList<QByteArray> localFolders(const QMimeData *data)
+// A dragged folder may lie on a share that stopped answering: whether it is a
+// folder is asked on a worker thread, and the window waits for the answer no
+// longer than a pump would let it.
+constexpr int answerWaitMs = 40;
+
+// The local paths among dropped URLs, in their order; other machines' shares
+// and web addresses are left out.
+QList<QByteArray> localPaths(const QMimeData *data)
 {
-    QList<QByteArray> folders;
+    QList<QByteArray> paths;
     if (!data || !data->hasUrls())
-        return folders;
-    for (const QUrl &url : data->urls()) {
-        const std::optional<QByteArray> path = localPathOf(url);
-        struct stat status;
-        if (path && ::stat(path->constData(), &status) == 0 && S_ISDIR(status.st_mode))
-            folders.append(*path);
-    }
-    return folders;
+        return paths;
+    for (const QUrl &url : data->urls())
+        if (const std::optional<QByteArray> path = localPathOf(url))
+            paths.append(*path);
+    return paths;
 }
 
 // A drop only reads where the folders are: copy or link, never move, so that
@@ -105,22 +109,55 @@ void FolderListControl::addFolders(const QList<QByteArray> &paths)
     m_folders.flush();
 }
 
+std::optional<QList<QByteArray>> FolderListControl::foldersAmong(const QList<QByteArray> &paths,
+                                                                 std::function<void(const QList<QByteArray> &)> late)
+{
+    // What the call uses lives in it: it may end after this frame, or never.
+    auto folders = std::make_shared<QList<QByteArray>>();
+    auto *call = new WorkerCall([paths, folders] {
+        for (const QByteArray &path : paths) {
+            struct stat status;
+            if (::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode))
+                folders->append(path);
+        }
+    }, this);
+    if (call->waitDone(answerWaitMs)) {
+        call->deleteLater();
+        return *folders;
+    }
+    connect(call, &WorkerCall::done, this, [call, folders, late = std::move(late)] {
+        call->deleteLater();
+        if (late)
+            late(*folders);
+    });
+    return std::nullopt;
+}
+
 // Dragging over the list and dropping on it: taken when local folders come,
-// refused (and left to nobody) otherwise. False for any other event.
+// refused (and left to nobody) otherwise. Paths not told apart in time (a
+// share that does not answer) may be folders: the drag is taken, and on a
+// drop those that are folders are added once their share answers. False for
+// any other event.
 bool FolderListControl::takeDrop(QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
         return false;
     auto *drop = static_cast<QDropEvent *>(event);
-    const QList<QByteArray> folders = localFolders(drop->mimeData());
-    if (folders.isEmpty() || !chooseHarmlessAction(drop)) {
+    const QList<QByteArray> paths = localPaths(drop->mimeData());
+    std::function<void(const QList<QByteArray> &)> late;
+    if (type == QEvent::Drop)
+        late = [this](const QList<QByteArray> &found) { addFolders(found); };
+    if (type != QEvent::DragMove) // asked as the drag enters, and again as it drops
+        m_dragFolders = paths.isEmpty() ? QList<QByteArray>() : foldersAmong(paths, std::move(late));
+    const std::optional<QList<QByteArray>> &folders = m_dragFolders;
+    if ((folders && folders->isEmpty()) || !chooseHarmlessAction(drop)) {
         drop->ignore();
         return true;
     }
     drop->accept();
-    if (type == QEvent::Drop)
-        addFolders(folders);
+    if (type == QEvent::Drop && folders)
+        addFolders(*folders);
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <functional>
+#include <optional>
 
 class QDropEvent;
 class QTableView;
@@ -35,8 +37,13 @@ protected:
 private:
     void removeSelectedRow();
     bool takeDrop(QEvent *event);
+    /// The folders among `paths`, where their file systems answer at once;
+    /// else nothing, and `late` (if any) is given them once they answer.
+    std::optional<QList<QByteArray>> foldersAmong(const QList<QByteArray> &paths,
+                                                  std::function<void(const QList<QByteArray> &)> late);
 
     WindowContext &m_context;
     ReportListModel &m_folders;
     QTableView &m_view;
+    std::optional<QList<QByteArray>> m_dragFolders; ///< as the drag's entry found them; none while not known
 };

@@ -1,7 +1,8 @@
 // A share whose server stops answering never stops the window: the search,
-// the move, the trash and the save wait for it on a thread of their own while the window
-// answers, Stop ends the search there, closing the window ends the program
-// there, and once the server answers again whatever was asked happens.
+// the move, the trash, the save and a folder dropped from it wait for it on a
+// thread of their own while the window answers, Stop ends the search there,
+// closing the window ends the program there, and once the server answers
+// again whatever was asked happens.
 #include "FrozenShare.h"
 #include "FrozenShareSteps.h"
 #include "TestFiles.h"
@@ -10,8 +11,10 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 #include <unistd.h>
@@ -312,6 +315,30 @@ private slots:
         QVERIFY(!browser.isVisible());
         m_share->thaw();
         QVERIFY(browser.chosen().isEmpty());
+    }
+
+    // A folder dragged from the frozen share: the window does not wait to tell
+    // whether it is one. The drop is taken, and the folder added once the
+    // share answers.
+    void folderDroppedFromAFrozenShareIsAddedOnceItAnswers()
+    {
+        QVERIFY(QDir().mkpath(m_share->served() + "/inside"));
+        WindowFixture w;
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(m_share->mountPoint() + "/inside")});
+        QWidget *list = w.window.folderView()->viewport();
+        const QPointF middle = QRectF(list->rect()).center();
+        m_share->freeze();
+        QDragEnterEvent enter(middle.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list, &enter);
+        QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list, &drop);
+        QVERIFY2(m_share->frozen(), "the drop waited for the share");
+        QVERIFY(enter.isAccepted() && drop.isAccepted());
+        QCOMPARE(w.folders().count(), 0);
+        m_share->thaw();
+        QTRY_COMPARE_WITH_TIMEOUT(w.folders().count(), 1, patienceMs);
+        QCOMPARE(w.folders().text(1), m_share->mountPoint() + "/inside");
     }
 };
 
