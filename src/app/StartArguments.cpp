@@ -1,9 +1,11 @@
 #include "app/StartArguments.h"
 
 #include "engine/FolderPath.h"
+#include "window/WorkerCall.h"
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,13 +36,23 @@ QByteArray absoluteFolder(const QByteArray &argument)
     return out.isEmpty() ? QByteArrayLiteral("/") : normalizeFolderPath(out);
 }
 
-// Why an argument cannot be added; empty when it is a folder.
+// Why an argument cannot be added; empty when it is a folder. Asked on a
+// worker thread: a folder on a share that stopped answering would hold the
+// start until the share answers. What is not told within a second is taken
+// as a folder, and the search says so if it cannot be opened.
 QByteArray notAFolderBecause(const QByteArray &path)
 {
-    struct stat status;
-    if (::stat(path.constData(), &status) != 0)
-        return QByteArray(std::strerror(errno));
-    return S_ISDIR(status.st_mode) ? QByteArray() : QByteArrayLiteral("not a folder");
+    constexpr int answerWaitMs = 1000;
+    // What the call uses lives in it: it may end after this frame, or never.
+    auto reason = std::make_shared<QByteArray>();
+    const WorkerCall call([path, reason] {
+        struct stat status;
+        if (::stat(path.constData(), &status) != 0)
+            *reason = std::strerror(errno);
+        else if (!S_ISDIR(status.st_mode))
+            *reason = QByteArrayLiteral("not a folder");
+    });
+    return call.waitDone(answerWaitMs) ? *reason : QByteArray();
 }
 
 // The options QApplication takes for itself (-platform xcb, --style=Fusion,

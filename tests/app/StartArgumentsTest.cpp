@@ -1,4 +1,5 @@
 // What "dunmarrow [FOLDER...]" makes of its arguments, against real folders.
+#include "FrozenShare.h"
 #include "app/StartArguments.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@ private slots:
     void initTestCase();
     void foldersAreTakenAsTheBrowserGivesThem_data();
     void foldersAreTakenAsTheBrowserGivesThem();
+    void aFolderOnAFrozenShareIsTakenWithoutWaiting();
     void optionsAskForNoWindow_data();
     void optionsAskForNoWindow();
     void programEndsWithoutAWindow_data();
@@ -67,6 +69,26 @@ void StartArgumentsTest::foldersAreTakenAsTheBrowserGivesThem()
     QList<QByteArray> said;
     QCOMPARE(startFolders(int(argv.size()), argv.data(), said), expand(folders));
     QCOMPARE(said, expand(complaints));
+}
+
+// The start does not wait for a share that stopped answering: what cannot be
+// told in time is taken as the folder it is named as.
+void StartArgumentsTest::aFolderOnAFrozenShareIsTakenWithoutWaiting()
+{
+    FrozenShare share;
+    if (!share.unavailable().isEmpty())
+        QSKIP(qPrintable(share.unavailable()));
+    QVERIFY(QDir().mkpath(share.served() + "/inside"));
+    QByteArray folder = QFile::encodeName(share.mountPoint() + "/inside");
+    char program[] = "dunmarrow";
+    char *argv[] = {program, folder.data()};
+    share.freeze();
+    QList<QByteArray> said;
+    const QList<QByteArray> folders = startFolders(2, argv, said);
+    QVERIFY2(share.frozen(), "the start waited for the share");
+    share.thaw();
+    QCOMPARE(folders, QList<QByteArray>{folder});
+    QCOMPARE(said, QList<QByteArray>{});
 }
 
 void StartArgumentsTest::optionsAskForNoWindow_data()
