@@ -1,11 +1,12 @@
 #include "window/FolderBrowser.h"
 
 #include "base/SystemError.h"
-#include "engine/DirectoryReader.h"
 #include "engine/FolderPath.h"
 #include "results/ShownPath.h"
+#include "window/FolderEntries.h"
 #include "window/WorkerCall.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QKeyEvent>
@@ -13,10 +14,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -32,49 +33,29 @@ QByteArray parentOf(const QByteArray &path)
     return slash <= 0 ? QByteArray("/") : path.left(slash);
 }
 
-// The sub-folders to list, by name and sorted as they read; hidden ones are
-// left out as file dialogs do, and can still be typed.
-QByteArrayList subFolders(int descriptor, int *error)
-{
-    QByteArrayList names;
-    DirectoryReader reader;
-    reader.start(descriptor);
-    DirectoryEntry entry;
-    while (reader.next(entry)) {
-        struct stat status;
-        const bool maybe = entry.type == DT_LNK || entry.type == DT_UNKNOWN; // a link to a folder is listed too
-        const bool folder = entry.type == DT_DIR
-                            || (maybe && ::fstatat(descriptor, entry.name.data(), &status, 0) == 0
-                                && S_ISDIR(status.st_mode));
-        if (folder && !entry.name.starts_with('.'))
-            names.append(QByteArray(entry.name.data(), qsizetype(entry.name.size())));
-    }
-    *error = reader.error();
-    std::sort(names.begin(), names.end(), [](const QByteArray &a, const QByteArray &b) {
-        const int order = QFile::decodeName(a).compare(QFile::decodeName(b), Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : a < b;
-    });
-    return names;
-}
 } // namespace
 
-FolderBrowser::FolderBrowser(const QString &prompt, const QByteArray &start, Refusal refuse, QWidget *parent)
+FolderBrowser::FolderBrowser(const QString &prompt, const QByteArray &start, Refusal refuse, QWidget *parent,
+                             Purpose purpose, const QStringList &filters)
     : QDialog(parent), m_path(new QLineEdit(this)), m_folders(new QListWidget(this)), m_note(new QLabel(this)),
-      m_refuse(std::move(refuse))
+      m_refuse(std::move(refuse)), m_purpose(purpose)
 {
+    const bool naming = purpose == Purpose::NameFile;
     setWindowTitle(prompt);
     auto *label = new QLabel(prompt, this);
     label->setBuddy(m_path);
-    m_path->setAccessibleName(QStringLiteral("Folder path"));
-    m_folders->setAccessibleName(QStringLiteral("Folders in this folder"));
+    m_path->setAccessibleName(naming ? QStringLiteral("File path") : QStringLiteral("Folder path"));
+    m_folders->setAccessibleName(naming ? QStringLiteral("Folders and files in this folder")
+                                        : QStringLiteral("Folders in this folder"));
     m_note->setWordWrap(true);
     m_note->hide();
     auto *up = new QPushButton(QStringLiteral("&Up"), this);
     up->setAccessibleName(QStringLiteral("Up to the parent folder"));
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *choose = buttons->addButton(QStringLiteral("&Choose"), QDialogButtonBox::AcceptRole);
+    QPushButton *choose =
+        buttons->addButton(naming ? QStringLiteral("&Save") : QStringLiteral("&Choose"), QDialogButtonBox::AcceptRole);
     QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
-    choose->setAccessibleName(QStringLiteral("Choose this folder"));
+    choose->setAccessibleName(naming ? QStringLiteral("Save") : QStringLiteral("Choose this folder"));
     cancel->setAccessibleName(QStringLiteral("Cancel"));
     choose->setDefault(true);
 
@@ -85,9 +66,18 @@ FolderBrowser::FolderBrowser(const QString &prompt, const QByteArray &start, Ref
     layout->addWidget(label);
     layout->addLayout(pathRow);
     layout->addWidget(m_folders, 1);
+    QList<QWidget *> tabOrder{m_path, m_folders, up};
+    if (naming && !filters.isEmpty()) {
+        m_filter = new QComboBox(this);
+        m_filter->addItems(filters);
+        m_filter->setAccessibleName(QStringLiteral("Files listed"));
+        layout->addWidget(m_filter);
+        tabOrder.append(m_filter);
+        connect(m_filter, &QComboBox::currentIndexChanged, this, [this] { list({}); });
+    }
     layout->addWidget(m_note);
     layout->addWidget(buttons);
-    const QList<QWidget *> tabOrder{m_path, m_folders, up, choose, cancel};
+    tabOrder << choose << cancel;
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
     resize(520, 420);
@@ -115,9 +105,11 @@ struct FolderBrowser::Opened
     UniqueFd at;
     QByteArray name;
     UniqueFd descriptor;
+    bool withFiles = false;
     int openError = 0;
     int listError = 0;
     QByteArrayList names;
+    QByteArrayList files;
 
     void run()
     {
@@ -129,30 +121,49 @@ struct FolderBrowser::Opened
         openError = fd < 0 ? errno : 0;
         descriptor.reset(fd);
         if (fd >= 0 && listError == 0)
-            names = subFolders(fd, &listError);
+            listError = listFolderEntries(fd, &names, withFiles ? &files : nullptr);
     }
 };
 
 /// A typed path looked up on a worker thread: its exact bytes, looked up by
-/// the text it reads as, when it names a folder; else why not.
+/// the text it reads as, when it names a folder or, naming a file, a file or
+/// none in a folder that exists; else why not.
 struct FolderBrowser::Looked
 {
     QString typed;
+    bool fileWanted = false;
     std::optional<QByteArray> path;
+    bool folder = false;
     QString why;
 
     void run()
     {
-        path = shownPathBytes(typed, ShownPathEnd::Existing, &why);
+        path = shownPathBytes(typed, fileWanted ? ShownPathEnd::MayBeNew : ShownPathEnd::Existing, &why);
         struct stat status;
-        if (path && ::stat(path->constData(), &status) != 0)
-            why = systemReason(errno);
-        else if (path && !S_ISDIR(status.st_mode))
+        const int found = path ? ::stat(path->constData(), &status) : 0;
+        const int error = found != 0 ? errno : 0;
+        folder = path && found == 0 && S_ISDIR(status.st_mode);
+        if (path && fileWanted && !folder && (error == 0 || error == ENOENT))
+            why = inFolder(*path);
+        else if (path && error != 0)
+            why = systemReason(error);
+        else if (path && !folder)
             why = QStringLiteral("it is not a folder");
         else if (path)
             path = normalizeFolderPath(*path);
         if (!why.isEmpty())
             path.reset();
+    }
+
+    // Why a file cannot be made in the folder `path` names, if it cannot.
+    static QString inFolder(const QByteArray &path)
+    {
+        const QByteArray parent = parentOf(path);
+        struct stat status;
+        if (::stat(parent.constData(), &status) != 0)
+            return QStringLiteral("the folder \"%1\" cannot be used: %2").arg(QFile::decodeName(parent), systemReason(errno));
+        return S_ISDIR(status.st_mode) ? QString()
+                                       : QStringLiteral("\"%1\" is not a folder").arg(QFile::decodeName(parent));
     }
 };
 
@@ -185,6 +196,7 @@ void FolderBrowser::moveTo(const QByteArray &path, bool inListed, const QByteArr
 {
     auto opened = std::make_shared<Opened>();
     opened->name = name;
+    opened->withFiles = m_purpose == Purpose::NameFile;
     if (inListed)
         opened->at.reset(::fcntl(m_descriptor.get(), F_DUPFD_CLOEXEC, 0));
     if (inListed && !opened->at.valid())
@@ -194,7 +206,13 @@ void FolderBrowser::moveTo(const QByteArray &path, bool inListed, const QByteArr
              if (opened->descriptor.valid()) {
                  m_descriptor = std::move(opened->descriptor);
                  m_folder = path;
-                 list(opened->listError, opened->names, previous);
+                 m_subfolders = opened->names;
+                 m_files = opened->files;
+                 m_note->setText(opened->listError ? QStringLiteral("This folder cannot be listed: %1")
+                                                         .arg(systemReason(opened->listError))
+                                                   : QString());
+                 m_note->setVisible(opened->listError != 0);
+                 list(previous);
              } else if (orRoot) {
                  moveTo("/", false, "/");
              } else {
@@ -206,23 +224,42 @@ void FolderBrowser::moveTo(const QByteArray &path, bool inListed, const QByteArr
          QStringLiteral("Opening \"%1\"\u2026").arg(QFile::decodeName(path)));
 }
 
-void FolderBrowser::list(int error, const QByteArrayList &names, const QByteArray &previous)
+// The listed folder's sub-folders, then, naming a file, its files that the filter takes.
+void FolderBrowser::list(const QByteArray &previous)
 {
     m_folders->clear();
-    for (const QByteArray &name : names) {
+    const bool naming = m_purpose == Purpose::NameFile;
+    for (const QByteArray &name : m_subfolders) {
         auto *item = new QListWidgetItem(QFile::decodeName(name), m_folders);
         item->setData(Qt::UserRole, name);
+        if (naming) {
+            item->setIcon(style()->standardIcon(QStyle::SP_DirIcon));
+            item->setData(Qt::AccessibleDescriptionRole, QStringLiteral("Folder"));
+        }
         if (name == previous) // where the user came from, to go on from there; not chosen
             m_folders->selectionModel()->setCurrentIndex(m_folders->indexFromItem(item), QItemSelectionModel::NoUpdate);
     }
-    m_note->setText(error ? QStringLiteral("This folder cannot be listed: %1").arg(systemReason(error)) : QString());
-    m_note->setVisible(error != 0);
+    const QList<QRegularExpression> patterns = filterPatterns(m_filter ? m_filter->currentText() : QString());
+    const auto taken = [&patterns](const QString &name) {
+        return std::any_of(patterns.begin(), patterns.end(), [&](const auto &p) { return p.match(name).hasMatch(); });
+    };
+    for (const QByteArray &name : m_files) {
+        const QString shown = QFile::decodeName(name);
+        if (m_filter && !taken(shown))
+            continue;
+        auto *item = new QListWidgetItem(style()->standardIcon(QStyle::SP_FileIcon), shown, m_folders);
+        item->setData(Qt::UserRole, name);
+        item->setData(Qt::UserRole + 1, true);
+        item->setData(Qt::AccessibleDescriptionRole, QStringLiteral("File"));
+    }
     showSelection();
 }
 
 void FolderBrowser::enter(const QListWidgetItem *item)
 {
-    if (item) {
+    if (item && item->data(Qt::UserRole + 1).toBool()) {
+        accept(); // a file: saved into
+    } else if (item) {
         const QByteArray name = item->data(Qt::UserRole).toByteArray();
         moveTo(joinPath(m_folder, viewOf(name)), true, name);
     }
@@ -245,30 +282,50 @@ QByteArray FolderBrowser::selectedPath() const
     return joinPath(m_folder, viewOf(selected.first()->data(Qt::UserRole).toByteArray()));
 }
 
+bool FolderBrowser::fileSelected() const
+{
+    const QList<QListWidgetItem *> selected = m_folders->selectedItems();
+    return !selected.isEmpty() && selected.first()->data(Qt::UserRole + 1).toBool();
+}
+
+// What the path line shows: the selected entry, else the listed folder, and
+// naming a file with its "/", so that a name typed on goes into it.
+QString FolderBrowser::shownText() const
+{
+    const QByteArray path = selectedPath();
+    const bool open = m_purpose == Purpose::NameFile && path == m_folder && !m_folder.isEmpty();
+    return QFile::decodeName(open ? joinPath(path, {}) : path);
+}
+
 void FolderBrowser::showSelection()
 {
-    m_path->setText(QFile::decodeName(selectedPath()));
+    m_path->setText(shownText());
 }
 
 // Choose takes what the path line holds: the listed or selected folder as
 // shown, or else a typed path, looked up on a worker thread; a name without a
-// leading "/" is taken in the listed folder.
+// leading "/" is taken in the listed folder. Save takes a file the same way,
+// and enters a folder.
 void FolderBrowser::accept()
 {
+    const bool naming = m_purpose == Purpose::NameFile;
     const QString text = m_path->text();
     const QByteArray shown = selectedPath();
-    if (text == QFile::decodeName(shown))
+    if (text == shownText() && (!naming || fileSelected()))
         return choose(shown);
-    if (text.isEmpty()) {
-        refuse(text, QStringLiteral("no folder is named"));
+    if (text.isEmpty() || (naming && text == shownText() && shown == m_folder)) {
+        refuse(text, naming ? QStringLiteral("no file is named") : QStringLiteral("no folder is named"));
         return;
     }
     auto looked = std::make_shared<Looked>();
     looked->typed = text.startsWith(QLatin1Char('/')) ? text : QFile::decodeName(joinPath(m_folder, {})) + text;
+    looked->fileWanted = naming;
     wait([looked] { looked->run(); },
-         [this, looked, text] {
+         [this, looked, text, naming] {
              if (!looked->path)
                  refuse(text, looked->why);
+             else if (naming && looked->folder)
+                 moveTo(*looked->path, false, *looked->path);
              else
                  choose(*looked->path);
          },

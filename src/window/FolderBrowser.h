@@ -4,9 +4,11 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -22,6 +24,11 @@ class WorkerCall;
 /// stopped answering leaves the browser answering, showing that it waits, and
 /// the user may go elsewhere or cancel meanwhile. A newer request replaces the
 /// one that waits, whose answer is then dropped.
+///
+/// It also names a file to save into: then it lists files beside folders and
+/// takes a file's path, existing or new, in a folder that exists. Qt's own
+/// save dialog looks at folders on the window's thread, and freezes the
+/// window when the last one saved into is on a share that stopped answering.
 class FolderBrowser final : public QDialog
 {
     Q_OBJECT
@@ -29,11 +36,14 @@ public:
     /// Tells the user, over the browser, why the typed path cannot be used;
     /// the browser stays open.
     using Refusal = std::function<void(QWidget *browser, const QString &shown, const QString &why)>;
+    enum class Purpose { ChooseFolder, NameFile };
 
     /// Starts in `start`, or in the root folder when that cannot be opened.
-    FolderBrowser(const QString &prompt, const QByteArray &start, Refusal refuse, QWidget *parent = nullptr);
+    /// Naming a file, `filters` ("Text Files (*.txt)") pick the files listed.
+    FolderBrowser(const QString &prompt, const QByteArray &start, Refusal refuse, QWidget *parent = nullptr,
+                  Purpose purpose = Purpose::ChooseFolder, const QStringList &filters = {});
 
-    /// The exact bytes of the chosen folder; empty until Choose succeeded.
+    /// The exact bytes of the chosen folder or file; empty until Choose or Save succeeded.
     QByteArray chosen() const { return m_chosen; }
     /// The folder whose sub-folders are listed.
     QByteArray folder() const { return m_folder; }
@@ -55,10 +65,12 @@ private:
 
     void moveTo(const QByteArray &path, bool inListed, const QByteArray &name, const QByteArray &previous = {},
                 bool orRoot = false);
-    void list(int error, const QByteArrayList &names, const QByteArray &previous);
+    void list(const QByteArray &previous);
     void enter(const QListWidgetItem *item);
     void goUp();
     QByteArray selectedPath() const;
+    bool fileSelected() const;
+    QString shownText() const;
     void showSelection();
     void choose(const QByteArray &path);
     void refuse(const QString &shown, const QString &why);
@@ -67,7 +79,11 @@ private:
     QLineEdit *m_path;
     QListWidget *m_folders;
     QLabel *m_note;
+    QComboBox *m_filter = nullptr; // which files are listed, naming a file
     Refusal m_refuse;
+    Purpose m_purpose;
+    QByteArrayList m_subfolders; // of the listed folder
+    QByteArrayList m_files;      // likewise, naming a file
     UniqueFd m_descriptor; // the listed folder, which its sub-folders are opened from
     QByteArray m_folder;
     QByteArray m_chosen;

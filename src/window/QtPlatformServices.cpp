@@ -2,12 +2,9 @@
 
 #include "actions/FreedesktopTrash.h"
 #include "base/ApplicationTitle.h"
-#include "results/FileUrl.h"
-#include "window/FolderBrowser.h"
 #include "window/MessageFit.h"
 
 #include <QClipboard>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -100,46 +97,36 @@ QString QtPlatformServices::inputBox(const QString &prompt, const QString &title
     return accepted ? text : QString();
 }
 
-// The action needs the bytes of the very entry the dialog showed, or the user
-// hears that this name cannot be used, never a different path. A dialog that
-// keeps the name's bytes in its URL (the desktop portal) gives them exactly;
-// one that went through text (Qt's own, GTK's) gives U+FFFD for each byte
-// that is not UTF-8, and the entry is looked up by that text.
-QByteArray QtPlatformServices::exactBytes(const QUrl &chosen, ShownPathEnd end)
-{
-    const std::optional<QByteArray> local = localPathOf(chosen);
-    if (!local || local->isEmpty())
-        return {};
-    if (!QByteArrayView(*local).isValidUtf8())
-        return *local;
-    const QString shown = QString::fromUtf8(*local);
-    QString why;
-    if (const std::optional<QByteArray> bytes = shownPathBytes(shown, end, &why))
-        return *bytes;
-    messageBox(cannotUse(shown, why), Exclamation, QString());
-    return {};
-}
-
 // The program's own browser rather than Qt's: without a desktop that offers
-// its own dialog, Qt's neither lists nor accepts a folder whose name is not UTF-8.
-QByteArray QtPlatformServices::browseForFolder(const QString &prompt)
+// its own dialog, Qt's neither lists nor accepts a folder whose name is not
+// UTF-8, and it looks at folders on the window's thread, which a share that
+// stopped answering would hold.
+QByteArray QtPlatformServices::browse(const QString &prompt, const QByteArray &start, FolderBrowser::Purpose purpose,
+                                      const QStringList &filters)
 {
-    FolderBrowser browser(prompt, qgetenv("HOME"), [this](QWidget *browser, const QString &shown, const QString &why) {
+    FolderBrowser browser(prompt, start, [this](QWidget *browser, const QString &shown, const QString &why) {
         // Over the browser, which stays open for another try.
         const QPointer<QWidget> owner = m_parent;
         m_parent = browser;
         messageBox(cannotUse(shown, why), Exclamation, QString());
         m_parent = owner;
-    }, m_parent);
+    }, m_parent, purpose, filters);
     return browser.exec() == QDialog::Accepted ? browser.chosen() : QByteArray();
 }
 
+QByteArray QtPlatformServices::browseForFolder(const QString &prompt)
+{
+    return browse(prompt, qgetenv("HOME"), FolderBrowser::Purpose::ChooseFolder, {});
+}
+
+// The program asks its own overwrite question, so the browser does not.
 QByteArray QtPlatformServices::saveFileName(const QString &title, const QStringList &filters)
 {
-    // The program asks its own overwrite question, so the dialog must not.
-    const QUrl chosen = QFileDialog::getSaveFileUrl(m_parent, title, QUrl(), filters.join(QStringLiteral(";;")), nullptr,
-                                                    QFileDialog::DontConfirmOverwrite, {QStringLiteral("file")});
-    return exactBytes(chosen, ShownPathEnd::MayBeNew);
+    const QByteArray chosen = browse(title, m_saveFolder.isEmpty() ? qgetenv("HOME") : m_saveFolder,
+                                     FolderBrowser::Purpose::NameFile, filters);
+    if (!chosen.isEmpty())
+        m_saveFolder = chosen.left(std::max<qsizetype>(chosen.lastIndexOf('/'), 1));
+    return chosen;
 }
 
 void QtPlatformServices::clearClipboard()

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "base/PlatformServices.h"
-#include "results/ShownPath.h"
+#include "window/FolderBrowser.h"
 
 #include <QPointer>
 #include <QWidget>
 
-/// The desktop services of the running program: Qt's dialogs, the clipboard,
-/// the freedesktop.org trash and the desktop's URL opener.
+/// The desktop services of the running program: Qt's message and input
+/// boxes, the program's own browser for folders and files to save into, the
+/// clipboard, the freedesktop.org trash and the desktop's URL opener.
 class QtPlatformServices final : public PlatformServices
 {
 public:
@@ -32,7 +33,9 @@ public:
     void setPointer(QWidget *window, const QCursor &cursor) override;
 
 private:
-    QByteArray exactBytes(const QUrl &chosen, ShownPathEnd end);
+    QByteArray browse(const QString &prompt, const QByteArray &start, FolderBrowser::Purpose purpose,
+                      const QStringList &filters);
 
     QPointer<QWidget> m_parent;
+    QByteArray m_saveFolder; ///< where the last file was saved, where the next save starts
 };

@@ -1,5 +1,5 @@
 // A share whose server stops answering never stops the window: the search,
-// the move, the trash, the save and a folder dropped from it wait for it on a
+// the move, the trash, the save, its dialog and a folder dropped from it wait for it on a
 // thread of their own while the window answers, Stop ends the search there,
 // closing the window ends the program there, and once the server answers
 // again whatever was asked happens.
@@ -8,6 +8,7 @@
 #include "TestFiles.h"
 #include "WindowFixture.h"
 #include "window/FolderBrowser.h"
+#include "window/QtPlatformServices.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -315,6 +316,43 @@ private slots:
         QVERIFY(!browser.isVisible());
         m_share->thaw();
         QVERIFY(browser.chosen().isEmpty());
+    }
+
+    // The save's browser opens where the last list was saved; there on the
+    // frozen share, it shows, waits and answers, and a cancel closes it.
+    void saveBrowserOpensWhileTheLastFolderIsFrozen()
+    {
+        QtPlatformServices services;
+        const QByteArray list = QFile::encodeName(m_share->mountPoint() + "/list.txt");
+        const auto answered = [&services](const std::function<void(FolderBrowser &)> &act) {
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                QWidget *dialog = QApplication::activeModalWidget();
+                if (dialog)
+                    poll.stop();
+                if (auto *browser = qobject_cast<FolderBrowser *>(dialog))
+                    act(*browser);
+                else if (dialog)
+                    dialog->close(); // not the program's own browser
+            });
+            poll.start(10);
+            return services.saveFileName(QStringLiteral("Save As"), {QStringLiteral("Text Files (*.txt)")});
+        };
+        QCOMPARE(answered([&](FolderBrowser &browser) {
+                     browser.findChild<QLineEdit *>()->setText(QString::fromUtf8(list));
+                     browser.accept();
+                 }),
+                 list);
+        m_share->freeze();
+        bool waited = false;
+        QCOMPARE(answered([&](FolderBrowser &browser) {
+                     waited = QTest::qWaitFor([] { return FrozenShare::threadOfThisProcessWaits(); }, patienceMs)
+                              && browser.isWaiting();
+                     browser.reject();
+                 }),
+                 QByteArray());
+        QVERIFY2(m_share->frozen(), "the browser waited for the share");
+        QVERIFY(waited);
     }
 
     // A folder dragged from the frozen share: the window does not wait to tell
