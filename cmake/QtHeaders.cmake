@@ -7,22 +7,24 @@
 # its set still builds, only slower (GCC says why, through -Winvalid-pch).
 option(DUNMARROW_SHARED_HEADERS "Parse Qt's headers once for every target" ON)
 
-set(_dunmarrow_system_headers <algorithm> <atomic> <chrono> <cstdint> <cstring> <functional> <memory>
-  <optional> <string> <string_view> <utility> <vector> <cerrno> <fcntl.h> <sys/stat.h> <unistd.h>)
-file(WRITE ${CMAKE_BINARY_DIR}/qt_headers.cpp "// Compiled only to make the shared headers.\n")
+if(DUNMARROW_SHARED_HEADERS)
+  set(_dunmarrow_system_headers <algorithm> <atomic> <chrono> <cstdint> <cstring> <functional> <memory>
+    <optional> <string> <string_view> <utility> <vector> <cerrno> <fcntl.h> <sys/stat.h> <unistd.h>)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/qt_headers.cpp CONTENT "// Compiled only to make the shared headers.\n")
 
-add_library(dunmarrow_qt_core_headers OBJECT ${CMAKE_BINARY_DIR}/qt_headers.cpp)
-target_link_libraries(dunmarrow_qt_core_headers PRIVATE Qt6::Core)
-target_precompile_headers(dunmarrow_qt_core_headers PRIVATE <QtCore/QtCore> ${_dunmarrow_system_headers})
+  add_library(dunmarrow_qt_core_headers OBJECT ${CMAKE_BINARY_DIR}/qt_headers.cpp)
+  target_link_libraries(dunmarrow_qt_core_headers PRIVATE Qt6::Core)
+  target_precompile_headers(dunmarrow_qt_core_headers PRIVATE <QtCore/QtCore> ${_dunmarrow_system_headers})
 
-add_library(dunmarrow_qt_widgets_headers OBJECT ${CMAKE_BINARY_DIR}/qt_headers.cpp)
-target_link_libraries(dunmarrow_qt_widgets_headers PRIVATE Qt6::Widgets)
-target_precompile_headers(dunmarrow_qt_widgets_headers PRIVATE
-  <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets> ${_dunmarrow_system_headers})
-set_target_properties(dunmarrow_qt_core_headers dunmarrow_qt_widgets_headers PROPERTIES AUTOMOC OFF AUTORCC OFF)
-# The same warnings as their users: -Wpedantic alone changes a predefined macro.
-target_compile_options(dunmarrow_qt_core_headers PRIVATE ${DUNMARROW_WARNINGS})
-target_compile_options(dunmarrow_qt_widgets_headers PRIVATE ${DUNMARROW_WARNINGS})
+  add_library(dunmarrow_qt_widgets_headers OBJECT ${CMAKE_BINARY_DIR}/qt_headers.cpp)
+  target_link_libraries(dunmarrow_qt_widgets_headers PRIVATE Qt6::Widgets)
+  target_precompile_headers(dunmarrow_qt_widgets_headers PRIVATE
+    <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets> ${_dunmarrow_system_headers})
+  set_target_properties(dunmarrow_qt_core_headers dunmarrow_qt_widgets_headers PROPERTIES AUTOMOC OFF AUTORCC OFF)
+  # The same warnings as their users: -Wpedantic alone changes a predefined macro.
+  target_compile_options(dunmarrow_qt_core_headers PRIVATE ${DUNMARROW_WARNINGS})
+  target_compile_options(dunmarrow_qt_widgets_headers PRIVATE ${DUNMARROW_WARNINGS})
+endif()
 
 # Whether `target` reaches Qt Widgets through the libraries it links.
 function(_dunmarrow_links_widgets target result)
