@@ -22,6 +22,9 @@
 #include <sys/stat.h>
 
 namespace {
+// An entry's exact name is its item's Qt::UserRole; this one marks a file.
+constexpr int fileRole = Qt::UserRole + 1;
+
 std::string_view viewOf(const QByteArray &bytes)
 {
     return {bytes.constData(), std::size_t(bytes.size())};
@@ -249,7 +252,7 @@ void FolderBrowser::list(const QByteArray &previous)
             continue;
         auto *item = new QListWidgetItem(style()->standardIcon(QStyle::SP_FileIcon), shown, m_folders);
         item->setData(Qt::UserRole, name);
-        item->setData(Qt::UserRole + 1, true);
+        item->setData(fileRole, true);
         item->setData(Qt::AccessibleDescriptionRole, QStringLiteral("File"));
     }
     showSelection();
@@ -257,7 +260,7 @@ void FolderBrowser::list(const QByteArray &previous)
 
 void FolderBrowser::enter(const QListWidgetItem *item)
 {
-    if (item && item->data(Qt::UserRole + 1).toBool()) {
+    if (item && item->data(fileRole).toBool()) {
         accept(); // a file: saved into
     } else if (item) {
         const QByteArray name = item->data(Qt::UserRole).toByteArray();
@@ -285,7 +288,7 @@ QByteArray FolderBrowser::selectedPath() const
 bool FolderBrowser::fileSelected() const
 {
     const QList<QListWidgetItem *> selected = m_folders->selectedItems();
-    return !selected.isEmpty() && selected.first()->data(Qt::UserRole + 1).toBool();
+    return !selected.isEmpty() && selected.first()->data(fileRole).toBool();
 }
 
 // What the path line shows: the selected entry, else the listed folder, and
