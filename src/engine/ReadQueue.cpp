@@ -138,9 +138,8 @@ void ReadQueue::noteProgress(const MountInfo &at)
         watchDisk(at); // the walk crossed onto another disk: its reads cost what that disk's do
     const std::uint64_t ended = s.ended.load(std::memory_order_relaxed);
     const std::uint64_t reads = ended - std::exchange(m_endedNoted, ended);
-    // A sweep's reads are short because it sweeps: they say nothing of the disk.
-    if (const double perRead = m_readTime.sample(); perRead >= 0 && !s.sweeping()) {
-        const bool seeks = perRead >= 2.0; // milliseconds: a head that moves
+    if (m_readTime.sample(!s.sweeping())) {
+        const bool seeks = m_readTime.perRequest() >= 2.0; // milliseconds: a head that moves
         s.seeks.store(seeks, std::memory_order_relaxed);
         m_concurrency->diskSeeks(seeks);
     }

@@ -1,9 +1,14 @@
 // How many read at once is found by trying, over stretches of the walk. Fed
 // the rates a disk would give, the choice must settle on the fastest number
 // that gains enough, whatever the disk says of itself and however the first
-// trial of a number came out.
+// trial of a number came out. Whether reads seek is told by the disk's own
+// counts, which a moment's stall or many reads queued at once must not sway.
+#include "engine/DeviceReadTime.h"
 #include "engine/ReadConcurrency.h"
 
+#include <QFile>
+#include <sys/sysmacros.h>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <bit>
@@ -18,6 +23,8 @@ private slots:
     void initTestCase() { ReadConcurrency::fix(0); } // whatever DUNMARROW_READERS says
     void settlesOnTheFastest_data();
     void settlesOnTheFastest();
+    void tellsAHeadThatSeeks_data();
+    void tellsAHeadThatSeeks();
 };
 
 void ReadConcurrencyTest::settlesOnTheFastest_data()
@@ -65,6 +72,49 @@ void ReadConcurrencyTest::settlesOnTheFastest()
     }
     // Numbers next to the best are still tried now and then.
     QVERIFY2(atExpected >= judged * 3 / 4, QByteArray::number(atExpected).constData());
+}
+
+void ReadConcurrencyTest::tellsAHeadThatSeeks_data()
+{
+    // Per stretch of the disk's counts, the milliseconds it was busy per
+    // request; negative: taken while a lone reader swept, and not kept.
+    QTest::addColumn<QList<double>>("busyPerRequest");
+    QTest::addColumn<double>("queued"); // requests in flight at once: what each read waits grows with them
+    QTest::addColumn<bool>("seeks");
+
+    QTest::newRow("a virtual disk whose host stalls once") << QList<double>{0.2, 0.2, 0.2, 18, 0.2, 0.3} << 1.0 << false;
+    QTest::newRow("many reads queued at once") << QList<double>{0.2, 0.3, 0.2} << 16.0 << false;
+    QTest::newRow("a head, one read from its cache") << QList<double>{6, 7, 0.1, 5} << 1.0 << true;
+    QTest::newRow("a head swept across") << QList<double>{6, 7, -0.5, -0.5, -0.5, 6} << 1.0 << true;
+}
+
+void ReadConcurrencyTest::tellsAHeadThatSeeks()
+{
+    QFETCH(QList<double>, busyPerRequest);
+    QFETCH(double, queued);
+    QFETCH(bool, seeks);
+    QTemporaryDir folder;
+    const QString counts = folder.filePath(QStringLiteral("stat"));
+    const auto writeCounts = [&](long long reads, long long busy) {
+        QFile file(counts);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // Reads, merged, sectors, time reading; writes likewise; in flight, time busy, time queued.
+        const auto waited = static_cast<long long>(double(busy) * queued);
+        file.write(QString::asprintf("%lld 0 %lld %lld 0 0 0 0 0 %lld %lld\n", reads, 8 * reads, waited, busy, waited).toLatin1());
+    };
+    DeviceReadTime readTime(makedev(8, 0), QFile::encodeName(counts).toStdString());
+    auto now = DeviceReadTime::Clock::time_point() + std::chrono::hours(1);
+    writeCounts(0, 0);
+    QVERIFY(readTime.sample(true, now) == false); // the first counts only start the figures
+    long long reads = 0, busy = 0;
+    for (const double figure : busyPerRequest) {
+        reads += 100;
+        busy += static_cast<long long>(std::abs(figure) * 100);
+        writeCounts(reads, busy);
+        now += std::chrono::milliseconds(100);
+        readTime.sample(figure >= 0, now);
+        QCOMPARE(readTime.perRequest() >= 2.0, seeks);
+    }
 }
 
 QTEST_GUILESS_MAIN(ReadConcurrencyTest)
