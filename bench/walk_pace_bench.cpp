@@ -117,6 +117,9 @@ int main(int argc, char **argv)
     ports.begin();
     try {
         const OpenedFolder opened = openFolder(folder);
+        // The window opens the top folder on a worker thread and answers
+        // events meanwhile: the time and the gaps are the walk's, from here.
+        ports.begin();
         skipped = SearchFolder(opened, true, ports, ports, ports, ports).size();
     } catch (const Failure &failure) {
         std::fprintf(stderr, "walk_pace_bench: %s\n", failure.description().toUtf8().constData());
