@@ -7,12 +7,12 @@
 #include "engine/ReadConcurrency.h"
 
 #include <QFile>
-#include <sys/sysmacros.h>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <bit>
 #include <cmath>
+#include <sys/sysmacros.h>
 #include <utility>
 
 class ReadConcurrencyTest : public QObject
@@ -105,7 +105,7 @@ void ReadConcurrencyTest::tellsAHeadThatSeeks()
     DeviceReadTime readTime(makedev(8, 0), QFile::encodeName(counts).toStdString());
     auto now = DeviceReadTime::Clock::time_point() + std::chrono::hours(1);
     writeCounts(0, 0);
-    QVERIFY(readTime.sample(true, now) == false); // the first counts only start the figures
+    QVERIFY(!readTime.sample(true, now)); // the first counts only start the figures
     long long reads = 0, busy = 0;
     for (const double figure : busyPerRequest) {
         reads += 100;
