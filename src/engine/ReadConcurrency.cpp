@@ -80,6 +80,17 @@ int ReadConcurrency::choose() const
     return 1 << best;
 }
 
+void ReadConcurrency::diskSeeks(bool seeks)
+{
+    if (std::exchange(m_seeks, seeks) == seeks)
+        return;
+    m_seconds = {};
+    m_reads = {};
+    m_stretches = {};
+    m_readsNow = 0;
+    m_start = {};
+}
+
 bool ReadConcurrency::settle(int limit)
 {
     limit = std::clamp(limit, 1, most);

@@ -26,7 +26,9 @@ public:
     bool note(std::size_t reads, Clock::time_point now = Clock::now());
     /// Whether reads seek, as the disk's read times tell or, until they do,
     /// as it says of itself: where they seek, more readers must gain more.
-    void diskSeeks(bool seeks) { m_seeks = seeks; }
+    /// Rates measured before a change are of another way of reading (a lone
+    /// reader sweeping, or the walk alone): forgotten.
+    void diskSeeks(bool seeks);
     /// Sets the limit without a trial (reads from the cache are processor
     /// time: one reader per processor); true when it changed.
     bool settle(int limit);

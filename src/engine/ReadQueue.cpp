@@ -21,7 +21,7 @@ ReadQueue::ReadQueue(const MountInfo &start)
       m_concurrency(std::make_unique<ReadConcurrency>(std::min(processors(), 2)))
 {
     m_shared->limit = m_concurrency->limit();
-    m_shared->diskInPlay.store(s_oneHeadAssumed.load());
+    m_shared->diskInPlay.store(s_assumed.load() != AssumedDisk::AsMeasured);
     watchDisk(start);
 }
 
@@ -36,7 +36,7 @@ void ReadQueue::watchDisk(const MountInfo &disk)
     m_readTime = DeviceReadTime(disk.blockDevice);
     m_readTime.sample();
     m_concurrency->diskSeeks(disk.rotational);
-    m_shared->seeks.store(s_oneHeadAssumed.load() || (disk.rotational && !m_readTime.counted()));
+    m_shared->seeks.store(s_assumed.load() == AssumedDisk::OneHead || (disk.rotational && !m_readTime.counted()));
     m_shared->blocksPerInode.store(0); // of the sweep's file system, asked again
 }
 
@@ -68,14 +68,20 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
     read->awaited = true;
     auto paced = Clock::now();
     while (read->stage != Stage::Done) {
-        const bool here = (read->trusted() && s.walkReads()) || s.workers == 0;
-        const bool stepLeft = read->stage == Stage::Waiting
-                              || (read->stage == Stage::Sizing && read->piecesTaken < pieces(*read));
-        const bool ran = here && (stepLeft || (s.limit > 1 && !s.queue.empty() && s.mayStart(*s.queue.front(), true)));
+        // Which steps this thread may take: sizes where the walk reads, a
+        // listing only where it lists too; any step where no worker runs.
+        const bool sizes = (read->trusted() && s.walkReads()) || s.workers == 0;
+        const bool lists = sizes && (s.walkLists() || s.workers == 0);
+        const auto mayTake = [&](const FolderRead &step) { return step.stage == Stage::Waiting ? lists : sizes; };
+        const bool stepLeft = mayTake(*read) && (read->stage == Stage::Waiting
+                                                 || (read->stage == Stage::Sizing && read->piecesTaken < pieces(*read)));
+        const bool ran = stepLeft
+                         || (sizes && s.limit > 1 && !s.queue.empty() && mayTake(*s.queue.front())
+                             && s.mayStart(*s.queue.front(), true));
         if (ran) {
             // Its own step, or rather than sit idle until a worker ends it, the nearest one waiting.
             s.run(s.take(stepLeft ? read : s.queue.front()), lock, &pace, true);
-        } else if (!here && read->stage == Stage::Waiting) {
+        } else if (read->stage == Stage::Waiting) {
             s.ensureWorkers(s.workersFor(*read)); // only a worker may read it
             s.wake(true);
         }
@@ -84,7 +90,10 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
         if (!ran && read->stage != Stage::Done) {
             const std::uint64_t seen = s.ended.load(std::memory_order_acquire);
             lock.unlock();
-            spinFor(s.ended, seen, spinBeforeSleep);
+            // From the cache a read ends in microseconds; from a disk, a spin
+            // would only take a processor from the workers.
+            if (!s.readsWait())
+                spinFor(s.ended, seen, spinBeforeSleep);
             lock = locked(s.mutex);
             if (s.ended.load(std::memory_order_acquire) == seen && read->stage != Stage::Done)
                 s.done.wait_for(lock, pacedWait);

@@ -58,9 +58,11 @@ public:
     /// The walk entered a folder on `at`: the rate that decides how many
     /// read, and the disk whose read times tell whether reads seek.
     void noteProgress(const MountInfo &at);
-    /// Tests: queues made while this holds take their disk for one whose
-    /// reads seek from the first, so that a lone reader sweeps it.
-    static void assumeOneHeadDisk(bool assume) { s_oneHeadAssumed.store(assume); }
+    /// Tests: queues made while this holds take their disk for one in play
+    /// from the first (`Waits`: the walk leaves its listings to workers), or
+    /// for one whose reads seek (`OneHead`: a lone reader sweeps it).
+    enum class AssumedDisk { AsMeasured, Waits, OneHead };
+    static void assumeDisk(AssumedDisk disk) { s_assumed.store(disk); }
 
     struct Shared; ///< what the workers share with the walk; outlives the queue while a worker runs
 
@@ -72,5 +74,5 @@ private:
     std::uint64_t m_endedNoted = 0;
     DeviceReadTime m_readTime; ///< of the disk the walk is on, as the folders it entered tell
     bool m_readsWaited = false;
-    static inline std::atomic<bool> s_oneHeadAssumed{false};
+    static inline std::atomic<AssumedDisk> s_assumed{AssumedDisk::AsMeasured};
 };

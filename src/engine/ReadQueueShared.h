@@ -82,19 +82,25 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     /// need in the disk's order (where each folder begins, swept upward), not
     /// the walk in its own.
     bool sweeping() const { return limit == 1 && readsSeek(); }
-    /// Whether the walk's thread reads from a trusted mount. Not where reads
-    /// seek: one call there may wait behind the workers' reads for a hundred
-    /// milliseconds, while the walk waiting on a worker yields every few.
+    /// Whether the walk's thread queries sizes on a trusted mount. Not where
+    /// reads seek: one call there may wait behind the workers' reads for a
+    /// hundred milliseconds, while the walk waiting on a worker yields every few.
     bool walkReads() const { return !readsSeek(); }
-    int trustedWorkers() const { return walkReads() ? limit - 1 : limit; }
+    /// Whether it opens and lists folders too. Not once a disk is in play: a
+    /// listing waits behind the workers' reads, for a hundred milliseconds
+    /// where the disk stalls a moment, and only reads ahead keep up with it.
+    bool walkLists() const { return !readsWait(); }
+    int trustedWorkers() const { return walkLists() ? limit - 1 : limit; }
     int workersFor(const FolderRead &read) const { return read.trusted() ? trustedWorkers() : workersAtMost; }
 
     std::size_t window(const MountInfo &mount) const
     {
         if (!mount.trusted())
             return windowAtMost;
-        if (limit == 1)
-            return sweeping() ? sweepWindowAtMost : 0; // the walk alone reads in its own order: nothing ahead
+        if (sweeping())
+            return sweepWindowAtMost;
+        if (limit == 1 && walkLists())
+            return 0; // the walk alone reads, in its own order: nothing ahead
         return std::min(windowAtMost, std::size_t(64 * limit));
     }
 
@@ -256,7 +262,10 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         } else {
             listed(step.read, subfolders);
         }
-        done.notify_one();
+        // Only the walk sleeps on it, for the read it awaits; waking it for
+        // every other step would cost a switch of threads each.
+        if (read.awaited)
+            done.notify_one();
     }
 
     /// A read listed: its sub-folders are asked for while the window has room,

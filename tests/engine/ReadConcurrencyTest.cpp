@@ -34,14 +34,21 @@ void ReadConcurrencyTest::settlesOnTheFastest_data()
     QTest::addColumn<double>("gainPerDoubling"); // reads a second with twice the readers, as a multiple
     QTest::addColumn<double>("firstAtEight"); // the first stretch with eight readers, as a multiple of its rate
     QTest::addColumn<int>("expected");
+    // Seconds a lone reader swept first, ending reads ten times as fast (far
+    // ahead of the walk, in the disk's order), before the disk was told not
+    // to seek after all.
+    QTest::addColumn<double>("sweptFirst");
 
     // A disk that serves many reads at once, its first stretch with eight
     // readers unlucky (a large folder, a busy processor): eight are tried again.
-    QTest::newRow("more gain, first try of eight unlucky") << false << -1 << 1.5 << 0.55 << 8;
+    QTest::newRow("more gain, first try of eight unlucky") << false << -1 << 1.5 << 0.55 << 8 << 0.0;
     // A virtual disk may say it spins: its read times outweigh that.
-    QTest::newRow("says one head, reads do not seek") << true << 0 << 1.1 << 1.0 << 8;
-    QTest::newRow("says many heads, reads seek") << false << 1 << 1.1 << 1.0 << 1;
-    QTest::newRow("more readers lose") << false << 0 << 0.8 << 1.0 << 1;
+    QTest::newRow("says one head, reads do not seek") << true << 0 << 1.1 << 1.0 << 8 << 0.0;
+    QTest::newRow("says many heads, reads seek") << false << 1 << 1.1 << 1.0 << 1 << 0.0;
+    QTest::newRow("more readers lose") << false << 0 << 0.8 << 1.0 << 1 << 0.0;
+    // A moment's stall of the host made the disk look like one head: how
+    // fast the sweep went says nothing of one reader in the walk's order.
+    QTest::newRow("swept during a stall") << false << 0 << 1.5 << 1.0 << 8 << 2.0;
 }
 
 void ReadConcurrencyTest::settlesOnTheFastest()
@@ -51,16 +58,24 @@ void ReadConcurrencyTest::settlesOnTheFastest()
     QFETCH(double, gainPerDoubling);
     QFETCH(double, firstAtEight);
     QFETCH(int, expected);
+    QFETCH(double, sweptFirst);
     ReadConcurrency concurrency(4);
     concurrency.diskSeeks(saysOneHead); // what the disk says of itself, until its read times tell
+    auto now = ReadConcurrency::Clock::time_point() + std::chrono::hours(1);
+    if (sweptFirst > 0) {
+        concurrency.diskSeeks(true);
+        concurrency.settle(1);
+        concurrency.note(0, now);
+        now += std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(sweptFirst));
+        concurrency.note(std::size_t(10000 * sweptFirst), now);
+    }
     if (readsSeek >= 0)
         concurrency.diskSeeks(readsSeek == 1);
     constexpr auto stretch = std::chrono::milliseconds(100);
     constexpr int stretches = 300, judged = 100;
-    auto now = ReadConcurrency::Clock::time_point() + std::chrono::hours(1);
     concurrency.note(0, now); // the first stretch begins
     bool eightTried = false;
-    int atExpected = 0;
+    int atExpected = 0, earlyAtOne = 0;
     for (int i = 0; i < stretches; ++i) {
         const int limit = concurrency.limit();
         double rate = 1000 * std::pow(gainPerDoubling, std::bit_width(unsigned(limit)) - 1);
@@ -69,7 +84,10 @@ void ReadConcurrencyTest::settlesOnTheFastest()
         now += stretch;
         concurrency.note(std::size_t(rate * std::chrono::duration<double>(stretch).count()), now);
         atExpected += i >= stretches - judged && limit == expected ? 1 : 0;
+        earlyAtOne += i < 20 && limit == 1 ? 1 : 0;
     }
+    if (sweptFirst > 0) // one stretch to find that one reader is the slowest, not a dozen
+        QVERIFY2(earlyAtOne <= 2, QByteArray::number(earlyAtOne).constData());
     // Numbers next to the best are still tried now and then.
     QVERIFY2(atExpected >= judged * 3 / 4, QByteArray::number(atExpected).constData());
 }

@@ -55,24 +55,26 @@ int makeChainWithSiblings(const QByteArray &root, int levels)
     return levels;
 }
 
+using Disk = ReadQueue::AssumedDisk;
+
 /// Fixes how many read at once while it lives (0: measured), and with
 /// `remote` has every mount treated as a share, where only workers read;
-/// with `oneHead` as a disk with one head, where one reader sweeps it in
-/// the order of its blocks.
+/// `disk` as one in play from the first, where workers list every folder,
+/// or one with one head, where one reader sweeps it in the order of its blocks.
 class FixedReaders final
 {
 public:
-    explicit FixedReaders(int readers, bool remote = false, bool oneHead = false)
+    explicit FixedReaders(int readers, bool remote = false, Disk disk = Disk::AsMeasured)
     {
         ReadConcurrency::fix(readers);
         treatMountsAsRemote(remote);
-        ReadQueue::assumeOneHeadDisk(oneHead);
+        ReadQueue::assumeDisk(disk);
     }
     ~FixedReaders()
     {
         ReadConcurrency::fix(0);
         treatMountsAsRemote(false);
-        ReadQueue::assumeOneHeadDisk(false);
+        ReadQueue::assumeDisk(Disk::AsMeasured);
     }
     FixedReaders(const FixedReaders &) = delete;
     FixedReaders &operator=(const FixedReaders &) = delete;
@@ -148,11 +150,16 @@ void ReadQueueTest::eventsAreThePlainWalks()
     expectedWalk(m_root, expected, makeSizeTest(criterion, QLocale::c()));
     // Measured; the walk alone; one worker beside it; as many readers as a
     // waiting disk would bring (they finish in any order); a share's way,
-    // where workers do every read; and one worker sweeping a disk with one
-    // head, far ahead of the walk and in another order.
-    const int readerCounts[] = {0, 1, 2, ReadConcurrency::most, ReadConcurrency::most, 1};
-    for (int round = 0; round < 12; ++round) { // the threads' timing differs from run to run
-        const FixedReaders readers(readerCounts[round / 2], round / 2 == 4, round / 2 == 5);
+    // where workers do every read; one worker sweeping a disk with one
+    // head, far ahead of the walk and in another order; and a disk in play,
+    // where workers list every folder, one of them alone or several.
+    struct Way { int readers; bool remote; Disk disk; };
+    const Way ways[] = {{0, false, Disk::AsMeasured}, {1, false, Disk::AsMeasured}, {2, false, Disk::AsMeasured},
+                        {ReadConcurrency::most, false, Disk::AsMeasured}, {ReadConcurrency::most, true, Disk::AsMeasured},
+                        {1, false, Disk::OneHead}, {1, false, Disk::Waits}, {4, false, Disk::Waits}};
+    for (int round = 0; round < 16; ++round) { // the threads' timing differs from run to run
+        const Way &way = ways[round / 2];
+        const FixedReaders readers(way.readers, way.remote, way.disk);
         RecordingPorts ports;
         ports.current = criterion;
         if (round % 2 == 1)
@@ -243,7 +250,7 @@ void ReadQueueTest::noDescriptorOutlivesTheWalk()
     QFETCH(bool, oneHead);
     makeTree(m_root, 3, 5, 4);
     const qsizetype before = openDescriptors();
-    const FixedReaders readers(oneHead ? 1 : ReadConcurrency::most, false, oneHead); // all of them busy when it ends
+    const FixedReaders readers(oneHead ? 1 : ReadConcurrency::most, false, oneHead ? Disk::OneHead : Disk::AsMeasured); // all of them busy when it ends
     RecordingPorts ports;
     if (ending == "stopped")
         ports.stopAtYield = 20;
@@ -287,7 +294,7 @@ void ReadQueueTest::descriptorsStayBounded()
         limit.rlim_cur = rlim_t(descriptorLimit);
     QVERIFY(::setrlimit(RLIMIT_NOFILE, &limit) == 0);
     const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &saved); });
-    const FixedReaders readers(oneHead ? 1 : ReadConcurrency::most, false, oneHead);
+    const FixedReaders readers(oneHead ? 1 : ReadConcurrency::most, false, oneHead ? Disk::OneHead : Disk::AsMeasured);
     const OpenedFolder opened = openFolder(m_root);
     const qsizetype before = openDescriptors();
     qsizetype most = 0;
@@ -330,17 +337,20 @@ void ReadQueueTest::handlersRunInsideALargeFolder_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<int>("helpers");
-    QTest::newRow("stop, walk alone") << "stop" << 1;
-    QTest::newRow("stop, with workers") << "stop" << ReadConcurrency::most;
-    QTest::newRow("no option on") << "none" << 1;
-    QTest::newRow("no option on, with workers") << "none" << ReadConcurrency::most;
-    QTest::newRow("locale") << "locale" << 1;
+    QTest::addColumn<bool>("diskInPlay"); // workers list, the walk queries sizes
+    QTest::newRow("stop, walk alone") << "stop" << 1 << false;
+    QTest::newRow("stop, with workers") << "stop" << ReadConcurrency::most << false;
+    QTest::newRow("stop, disk in play") << "stop" << 4 << true;
+    QTest::newRow("no option on") << "none" << 1 << false;
+    QTest::newRow("no option on, with workers") << "none" << ReadConcurrency::most << false;
+    QTest::newRow("locale") << "locale" << 1 << false;
 }
 
 void ReadQueueTest::handlersRunInsideALargeFolder()
 {
     QFETCH(QString, change);
     QFETCH(int, helpers);
+    QFETCH(bool, diskInPlay);
     // One folder far larger than the work between two yields, and a sub-folder after it.
     makeFolder(m_root + "/big");
     for (int i = 0; i < 3000; ++i)
@@ -349,7 +359,7 @@ void ReadQueueTest::handlersRunInsideALargeFolder()
     makeFile(m_root + "/big/after/last", 250);
     QStringList plain;
     expectedWalk(m_root + "/big", plain, makeSizeTest({SizeMode::GreaterThan, "Bytes", "100", ""}, QLocale::c()));
-    const FixedReaders fixed(helpers);
+    const FixedReaders fixed(helpers, false, diskInPlay ? Disk::Waits : Disk::AsMeasured);
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     RecordingPorts ports;
