@@ -69,9 +69,12 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
     auto paced = Clock::now();
     while (read->stage != Stage::Done) {
         // Which steps this thread may take: sizes where the walk reads, a
-        // listing only where it lists too; any step where no worker runs.
-        const bool sizes = (read->trusted() && s.walkReads()) || s.workers == 0;
-        const bool lists = sizes && (s.walkLists() || s.workers == 0);
+        // listing only where it lists too; any step of the walk's own disk
+        // where every worker is held by a share that may not answer, and any
+        // step at all where no worker runs.
+        const bool held = s.sharesRunning == s.workers;
+        const bool sizes = (read->trusted() && (s.walkReads() || held)) || s.workers == 0;
+        const bool lists = sizes && (s.walkLists() || held);
         const auto mayTake = [&](const FolderRead &step) { return step.stage == Stage::Waiting ? lists : sizes; };
         const bool stepLeft = mayTake(*read) && (read->stage == Stage::Waiting
                                                  || (read->stage == Stage::Sizing && read->piecesTaken < pieces(*read)));

@@ -60,6 +60,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     int limit = 1; ///< readers at once on a trusted mount, the walk among them
     int workers = 0;
     int trustedRunning = 0; ///< workers on trusted reads
+    int sharesRunning = 0;  ///< workers on reads of shares, which may never return
     bool quit = false;
     std::uint64_t lastPlace = 0; ///< where the sweep read last
     /// Blocks of 4 KiB per inode on the walk's file system, to place a folder
@@ -333,8 +334,10 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
             if (const FolderReadPtr read = next()) {
                 const int trusted = read->trusted() ? 1 : 0;
                 trustedRunning += trusted;
+                sharesRunning += 1 - trusted;
                 run(take(read), lock, nullptr, false);
                 trustedRunning -= trusted;
+                sharesRunning -= 1 - trusted;
                 continue;
             }
             // Spin only for work to come, not while the bounds hold the worker back.
