@@ -60,7 +60,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     int limit = 1; ///< readers at once on a trusted mount, the walk among them
     int workers = 0;
     int trustedRunning = 0; ///< workers on trusted reads
-    int sharesRunning = 0;  ///< workers on reads of shares, which may never return
+    int sharesRunning = 0;  ///< workers on reads only a worker may make (shares, crossings), which may never return
     bool quit = false;
     std::uint64_t lastPlace = 0; ///< where the sweep read last
     /// Blocks of 4 KiB per inode on the walk's file system, to place a folder
