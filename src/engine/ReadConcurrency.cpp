@@ -71,8 +71,12 @@ int ReadConcurrency::choose() const
             best = level;
     // Its neighbours are tried, first once each, then now and then: fewer
     // readers first where reads seek (more only add seeks), more elsewhere.
+    // Where reads seek, a lone reader sweeps up the disk, a way of reading of
+    // its own, and is tried as well: on a drive that orders the reads queued
+    // to it, two readers in the walk's order may lose to four, and the climb
+    // would never reach one.
     const int first = m_seeks ? best - 1 : best + 1;
-    for (const int next : {first, 2 * best - first})
+    for (const int next : {first, m_seeks ? 0 : -1, 2 * best - first})
         if (next >= 0 && next < 4
             && (m_stretches[next] == 0
                 || (m_stretchCount % explorePeriod == 0 && m_stretches[next] <= m_stretches[best] / 2)))

@@ -10,7 +10,8 @@
 /// readers and keeps the number whose stretches ended the most reads per
 /// second, the latest weighing most, more readers counting only for what
 /// they clearly gain. The numbers next to the best are tried now and then,
-/// so that each is measured across the same parts of the tree. Waiting
+/// so that each is measured across the same parts of the tree, and so is a
+/// lone reader where reads seek, which sweeps up the disk instead. Waiting
 /// reads are no reason by themselves: on a disk with one head every read
 /// waits, and a second read in flight only adds seeks. Used by the walk's
 /// thread only.
