@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <numeric>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -142,11 +141,35 @@ bool querySizes(int directory, FolderListing &listing, const std::uint32_t *orde
     return true;
 }
 
-std::vector<std::uint32_t> inodeOrder(const FolderListing &listing)
+std::vector<std::uint32_t> inodeOrder(const FolderListing &listing, ReadPace *pace)
 {
-    std::vector<std::uint32_t> order(listing.fileCount());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return listing.fileInodes[a] < listing.fileInodes[b]; });
+    // Sorted in runs, then merged, with a yield offered between steps: sorted
+    // at once, a folder of 300,000 files held the window for 40 ms, and one
+    // of millions would hold it for a second.
+    struct File
+    {
+        ino_t inode;
+        std::uint32_t index;
+        bool operator<(const File &other) const { return inode < other.inode; }
+    };
+    constexpr std::ptrdiff_t run = 16384;
+    const auto count = static_cast<std::ptrdiff_t>(listing.fileCount());
+    std::vector<File> files(listing.fileCount());
+    for (std::uint32_t i = 0; i < files.size(); ++i)
+        files[i] = {listing.fileInodes[i], i};
+    const auto at = [&](std::ptrdiff_t index) { return files.begin() + std::min(index, count); };
+    bool going = true;
+    for (std::ptrdiff_t start = 0; start < count && going; start += run) {
+        std::sort(at(start), at(start + run));
+        going = !pace || pace->keepGoingIfDue();
+    }
+    for (std::ptrdiff_t width = run; width < count && going; width *= 2) {
+        for (std::ptrdiff_t start = 0; start + width < count && going; start += 2 * width) {
+            std::inplace_merge(at(start), at(start + width), at(start + 2 * width));
+            going = !pace || pace->keepGoingIfDue();
+        }
+    }
+    std::vector<std::uint32_t> order(files.size());
+    std::transform(files.begin(), files.end(), order.begin(), [](const File &file) { return file.index; });
     return order;
 }

@@ -104,5 +104,7 @@ bool listFolder(int directory, bool rewind, FolderListing &listing, const ReadLi
 bool querySizes(int directory, FolderListing &listing, const std::uint32_t *order, std::size_t count,
                 const ReadLimits &limits);
 
-/// The files of `listing` in the order of their inode numbers.
-std::vector<std::uint32_t> inodeOrder(const FolderListing &listing);
+/// The files of `listing` in the order of their inode numbers, sorted a
+/// step at a time with `pace` offered a yield between steps; where it says
+/// to stop, in an order only partly sorted.
+std::vector<std::uint32_t> inodeOrder(const FolderListing &listing, ReadPace *pace = nullptr);

@@ -54,9 +54,11 @@ bool readFolder(FolderRead &read, ReadPace *pace, bool onWalk, bool diskOrder)
         listing.sizesRead = true;
         // In the order of the disk where reads wait for it; the pieces of a
         // large folder are cut from that order too.
-        if (diskOrder || listing.fileCount() > read.pieceSize)
-            read.order = inodeOrder(listing);
-        if (listing.fileCount() <= read.pieceSize)
+        if (diskOrder || listing.fileCount() > read.pieceSize) {
+            read.order = inodeOrder(listing, pace);
+            complete = !pace || !pace->stopped();
+        }
+        if (complete && listing.fileCount() <= read.pieceSize)
             complete = querySizes(directory, listing, read.order.empty() ? nullptr : read.order.data(),
                                   listing.fileCount(), limits);
     }

@@ -122,13 +122,17 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
 
 bool ReadQueue::awaitSizes(const FolderReadPtr &read, ReadPace &pace)
 {
+    // Sorted before the lock is taken, with yields: the read is done and
+    // taken, and no worker looks at it until it is queued again.
+    read->order = inodeOrder(read->listing, &pace);
+    if (pace.stopped())
+        return false;
     {
         Shared &s = *m_shared;
         const std::unique_lock lock = locked(s.mutex);
         FolderListing &listing = read->listing;
         listing.sizes.assign(listing.fileCount(), FileSize{});
         listing.sizesRead = true;
-        read->order = inodeOrder(listing);
         read->piecesTaken = read->piecesDone = 0;
         if (read->order.empty() || !read->folder)
             return true;

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QThread>
 #include <QScopeGuard>
+#include <algorithm>
+#include <random>
 #include <sys/resource.h>
 
 namespace {
@@ -98,6 +100,8 @@ private slots:
     void descriptorsStayBounded_data();
     void descriptorsStayBounded();
     void folderTooLargeToHoldIsReadByTheWalk();
+    void filesInInodeOrder_data();
+    void filesInInodeOrder();
     void handlersRunInsideALargeFolder_data();
     void handlersRunInsideALargeFolder();
 
@@ -331,6 +335,43 @@ void ReadQueueTest::folderTooLargeToHoldIsReadByTheWalk()
     ports.othersRunInYield = false;
     QVERIFY(search(ports).isEmpty());
     QCOMPARE(ports.events, expected);
+}
+
+void ReadQueueTest::filesInInodeOrder_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<bool>("stop"); // the pace says to stop at its first offer
+    // Sorted in runs that are then merged: around the end of a run, and several.
+    QTest::newRow("one") << 1 << false;
+    QTest::newRow("one run") << 16384 << false;
+    QTest::newRow("a run and one") << 16385 << false;
+    QTest::newRow("runs, merged") << 70001 << false;
+    QTest::newRow("stopped") << 70001 << true;
+}
+
+void ReadQueueTest::filesInInodeOrder()
+{
+    QFETCH(int, files);
+    QFETCH(bool, stop);
+    struct Pace : ReadPace
+    {
+        bool stop = false;
+        bool offerYield() override { return !(m_stopped = stop); }
+    } pace;
+    pace.stop = stop;
+    FolderListing listing;
+    listing.fileAt.resize(std::size_t(files));
+    std::mt19937_64 random{std::uint64_t(files)};
+    for (int i = 0; i < files; ++i)
+        listing.fileInodes.push_back(random() % std::uint64_t(4 * files) + 1); // some shared, as hard links do
+    const std::vector<std::uint32_t> order = inodeOrder(listing, &pace);
+    // Every file once, whatever the pace said; in inode order unless it said to stop.
+    std::vector<std::uint32_t> each = order;
+    std::sort(each.begin(), each.end());
+    for (std::uint32_t i = 0; i < std::uint32_t(files); ++i)
+        QCOMPARE(each[i], i);
+    const auto byInode = [&](std::uint32_t a, std::uint32_t b) { return listing.fileInodes[a] < listing.fileInodes[b]; };
+    QCOMPARE(std::is_sorted(order.begin(), order.end(), byInode), !stop);
 }
 
 void ReadQueueTest::handlersRunInsideALargeFolder_data()
