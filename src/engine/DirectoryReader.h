@@ -20,8 +20,11 @@ class DirectoryReader final
 {
 public:
     /// Each read of the listing fills at most `bufferSize` bytes: on a cold
-    /// disk, the more it asks for, the longer one call waits.
-    explicit DirectoryReader(std::size_t bufferSize = 32 * 1024);
+    /// disk, the more it asks for, the longer one call waits. A hashed
+    /// folder's blocks are read one at a time in hash order, each a seek on
+    /// a disk with a head; 4 KiB is about one block's entries, so that one
+    /// call waits for one read, not for the six that 32 KiB took.
+    explicit DirectoryReader(std::size_t bufferSize = 4 * 1024);
 
     /// Starts reading a freshly opened directory; rewind first for one read before.
     void start(int descriptor, bool rewind = false);
