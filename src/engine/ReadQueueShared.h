@@ -73,6 +73,11 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     int stepsFromDisk = 0;
     /// Most steps read from a device: a disk is in play for the rest of the walk.
     std::atomic<bool> diskInPlay{false};
+    /// The walk's own last step read from a device. Until enough steps have
+    /// ended to tell a disk in play, this alone keeps it from listing: one
+    /// listing of a large cold folder took seconds on its thread, each call
+    /// waiting for several seeks.
+    bool walkReadDisk = false;
     /// The walk's disk takes 2 ms or more per read, by its own counts (where
     /// it keeps none, it says it has one head).
     std::atomic<bool> seeks{false};
@@ -90,7 +95,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     /// Whether it opens and lists folders too. Not once a disk is in play: a
     /// listing waits behind the workers' reads, for a hundred milliseconds
     /// where the disk stalls a moment, and only reads ahead keep up with it.
-    bool walkLists() const { return !readsWait(); }
+    bool walkLists() const { return !readsWait() && !walkReadDisk; }
     int trustedWorkers() const { return walkLists() ? limit - 1 : limit; }
     int workersFor(const FolderRead &read) const { return read.trusted() ? trustedWorkers() : workersAtMost; }
 
@@ -249,6 +254,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
             subfolders = subfolderReads(read, swept ? this : nullptr);
         lock = locked(mutex);
         stepsFromDisk += ((blocks > 0 ? 256 : 0) - stepsFromDisk) / 8;
+        walkReadDisk = onWalk ? blocks > 0 : walkReadDisk;
         if (stepsFromDisk > 128)
             diskInPlay.store(true, std::memory_order_relaxed);
         running.erase(std::find(running.begin(), running.end(), step.read));
