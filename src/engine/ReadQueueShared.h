@@ -92,9 +92,10 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     /// reads seek: one call there may wait behind the workers' reads for a
     /// hundred milliseconds, while the walk waiting on a worker yields every few.
     bool walkReads() const { return !readsSeek(); }
-    /// Whether it opens and lists folders too. Not once a disk is in play: a
-    /// listing waits behind the workers' reads, for a hundred milliseconds
-    /// where the disk stalls a moment, and only reads ahead keep up with it.
+    /// Whether it opens and lists folders too. Not once a disk is in play, nor
+    /// after its own last step read from one: a listing waits behind the
+    /// workers' reads, for a hundred milliseconds where the disk stalls a
+    /// moment, and only reads ahead keep up with it.
     bool walkLists() const { return !readsWait() && !walkReadDisk; }
     int trustedWorkers() const { return walkLists() ? limit - 1 : limit; }
     int workersFor(const FolderRead &read) const { return read.trusted() ? trustedWorkers() : workersAtMost; }
@@ -254,7 +255,8 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
             subfolders = subfolderReads(read, swept ? this : nullptr);
         lock = locked(mutex);
         stepsFromDisk += ((blocks > 0 ? 256 : 0) - stepsFromDisk) / 8;
-        walkReadDisk = onWalk ? blocks > 0 : walkReadDisk;
+        if (onWalk)
+            walkReadDisk = blocks > 0;
         if (stepsFromDisk > 128)
             diskInPlay.store(true, std::memory_order_relaxed);
         running.erase(std::find(running.begin(), running.end(), step.read));
