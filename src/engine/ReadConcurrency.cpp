@@ -29,8 +29,11 @@ int levelOf(int limit)
 
 int ReadConcurrency::fixedByEnvironment()
 {
+    // Unset, empty, zero or no number: measured, as a script that empties the
+    // variable to undo a fixed number expects.
     const char *readers = std::getenv("DUNMARROW_READERS");
-    return readers ? std::clamp(std::atoi(readers), 1, most) : 0;
+    const int fixedTo = readers ? std::atoi(readers) : 0;
+    return fixedTo > 0 ? std::min(fixedTo, most) : 0;
 }
 
 ReadConcurrency::ReadConcurrency(int start)
