@@ -155,7 +155,11 @@ void ReadQueue::noteProgress(const MountInfo &at)
     const std::uint64_t ended = s.ended.load(std::memory_order_relaxed);
     const std::uint64_t reads = ended - std::exchange(m_endedNoted, ended);
     if (m_readTime.sample(!s.sweeping())) {
-        const bool seeks = m_readTime.perRequest() >= 2.0; // milliseconds: a head that moves
+        // Milliseconds: 2 or more, a head that moves. Once told so, until a
+        // request takes under 1: a disk whose figures lie near one mark would
+        // be told anew at every other figure, and each time the trials of how
+        // many read forget what they measured.
+        const bool seeks = m_readTime.perRequest() >= (s.seeks.load(std::memory_order_relaxed) ? 1.0 : 2.0);
         s.seeks.store(seeks, std::memory_order_relaxed);
         m_concurrency->diskSeeks(seeks);
     }
