@@ -86,7 +86,7 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
             s.run(s.take(stepLeft ? read : s.queue.front()), lock, &pace, true);
         } else if (read->stage == Stage::Waiting) {
             s.ensureWorkers(s.workersFor(*read)); // only a worker may read it
-            s.wake(true);
+            s.wake(true, read->trusted());
         }
         if (pace.stopped())
             return false;

@@ -151,10 +151,16 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     }
 
     /// There is more to do: a sleeping worker, if any, is woken (a notice
-    /// with nobody waiting costs no system call).
-    void wake(bool all)
+    /// with nobody waiting costs no system call), unless every worker's
+    /// place on trusted mounts is taken and the work is there: one woken
+    /// then finds nothing it may start and sleeps again, two switches of
+    /// threads for nothing, tens of thousands in a cold walk. A worker that
+    /// ends a step takes the next itself.
+    void wake(bool all, bool trusted = true)
     {
         queued.fetch_add(1, std::memory_order_release);
+        if (trusted && trustedRunning >= trustedWorkers())
+            return;
         all ? work.notify_all() : work.notify_one();
     }
 
@@ -171,7 +177,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         read->stage = stage;
         ensureWorkers(wanted);
         insert(read);
-        wake(true);
+        wake(true, read->trusted());
     }
 
     bool ask(const FolderReadPtr &read)
@@ -192,7 +198,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         }
         insert(read);
         if (read->readAhead || !read->trusted())
-            wake(false); // the walk carries out its own reads where it may
+            wake(false, read->trusted()); // the walk carries out its own reads where it may
         return true;
     }
 
