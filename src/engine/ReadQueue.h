@@ -21,10 +21,11 @@ class ReadQueue final
 public:
     // Bounds, whatever the tree: reads ahead started and not taken (more for
     // a lone reader sweeping a disk: the more it may choose from, the shorter
-    // its way); reads known and not started (the farthest give way); listings
-    // read ahead and not taken.
+    // its way; once full, it reads each folder as the walk asks for it, in the
+    // walk's order, a seek each); reads known and not started (the farthest
+    // give way); listings read ahead and not taken.
     static constexpr std::size_t windowAtMost = 512;
-    static constexpr std::size_t sweepWindowAtMost = 4096;
+    static constexpr std::size_t sweepWindowAtMost = 16384;
     static constexpr std::size_t waitingAtMost = 4096;
     static constexpr std::size_t heldBytesAtMost = 16 * 1024 * 1024;
     /// Files per piece of a folder's sizes; fewer where each query may wait,
