@@ -298,7 +298,8 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
             finish(*read);
     }
 
-    /// Reads of a folder's first sub-folders, as far as a window may reach:
+    /// Reads of a folder's first sub-folders, as far as a window may reach
+    /// (the sweep's, only as many as may wait to start: each costs an open):
     /// the walk enters them next. Given the sweep, each is placed where its
     /// entries begin on the disk, which its inode number tells little of.
     static std::vector<FolderReadPtr> subfolderReads(const FolderRead &read, Shared *sweep)
@@ -310,7 +311,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         if (sweep && sweep->blocksPerInode.load(std::memory_order_relaxed) == 0)
             sweep->blocksPerInode.store(blocksPerInodeOf(folder), std::memory_order_relaxed);
         const std::string &names = read.listing.subfolders;
-        for (std::size_t at = 0; at < names.size() && reads.size() < (sweep ? sweepWindowAtMost : windowAtMost);) {
+        for (std::size_t at = 0; at < names.size() && reads.size() < (sweep ? waitingAtMost : windowAtMost);) {
             auto sub = std::make_shared<FolderRead>();
             sub->parent = read.folder;
             sub->name.assign(names.c_str() + at);
