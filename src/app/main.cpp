@@ -12,6 +12,7 @@
 #include "base/ApplicationTitle.h"
 #include "base/ProcessSetup.h"
 #include "base/Version.h"
+#include "engine/ReadQueue.h"
 #include "settings/IniSettingsStore.h"
 #include "window/MainWindow.h"
 #include "window/QtPlatformServices.h"
@@ -32,7 +33,7 @@ bool writeLine(std::FILE *stream, const QByteArray &text)
 
 int main(int argc, char **argv)
 {
-    prepareProcess();
+    prepareProcess(ReadQueue::descriptorsWanted);
     QByteArray unknown;
     switch (startRequest(argc, argv, &unknown)) {
     case StartRequest::Help:

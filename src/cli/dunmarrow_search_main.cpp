@@ -7,6 +7,7 @@
 #include "base/ProcessSetup.h"
 #include "base/Version.h"
 #include "cli/SearchCommandLine.h"
+#include "engine/ReadQueue.h"
 #include "engine/SearchFolder.h"
 #include "engine/SizeText.h"
 
@@ -107,7 +108,7 @@ bool searchOne(const QByteArray &folder, bool sameFileSystem, CriterionSource &c
 
 int main(int argc, char **argv)
 {
-    prepareProcess();
+    prepareProcess(ReadQueue::descriptorsWanted);
     QString error;
     const std::optional<SearchCommand> command = parseSearchCommand(argc, argv, error);
     if (!command) {

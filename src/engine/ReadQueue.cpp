@@ -7,8 +7,7 @@
 
 std::size_t ReadQueue::heldDescriptorsAtMost()
 {
-    // The rest is left to the walk's own folders, the window and what the user's actions open.
-    constexpr rlim_t leftToOthers = 512;
+    constexpr rlim_t leftToOthers = descriptorsLeftToOthers;
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return sweepWindowAtMost;

@@ -35,8 +35,12 @@ public:
     static constexpr int workersAtMost = 8;
     /// Descriptors held by reads done ahead and not taken (a folder with no
     /// sub-folders gives its own back): as many as the sweep's window where
-    /// the process may open that many and a few hundred more.
+    /// the process may open that many and a few hundred more, left to the
+    /// walk's own folders, the window and what the user's actions open.
     static std::size_t heldDescriptorsAtMost();
+    static constexpr std::size_t descriptorsLeftToOthers = 512;
+    /// The descriptors a program that walks asks for at its start.
+    static constexpr std::size_t descriptorsWanted = sweepWindowAtMost + descriptorsLeftToOthers;
     static std::size_t descriptorsAtMost() { return heldDescriptorsAtMost() + workersAtMost + 2; }
 
     /// `start`: the mount the walk begins on.

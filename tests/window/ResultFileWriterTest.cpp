@@ -1,5 +1,6 @@
 #include "TestFiles.h"
 #include "base/ProcessSetup.h"
+#include "engine/ReadQueue.h"
 #include "results/ReportListModel.h"
 #include "results/ResultFileWriter.h"
 #include "UnprivilegedProgram.h"
@@ -488,7 +489,7 @@ int main(int argc, char **argv)
 {
     const bool helper = argc == 5 && qstrcmp(argv[1], "--save") == 0;
     if (helper)
-        prepareProcess(); // first thing, as in the program's main
+        prepareProcess(ReadQueue::descriptorsWanted); // first thing, as in the program's main
     QApplication app(argc, argv);
     if (helper)
         return saveHelper(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atol(argv[4]));
