@@ -12,3 +12,10 @@
 /// below the hard limits where a program started that closes every possible
 /// descriptor would take long.
 void prepareProcess(std::size_t descriptorsWanted);
+
+/// Undoes prepareProcess() for a program about to be started from this one
+/// (called between fork and exec, so it makes only system calls): it gets
+/// the descriptor limit this process was given, since a program that keeps
+/// descriptors in select()'s fixed sets of 1,024 counts on that limit to
+/// fail an open cleanly, and SIGXFSZ as it was.
+void prepareChildProcess();

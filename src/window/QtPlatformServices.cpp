@@ -2,6 +2,7 @@
 
 #include "actions/FreedesktopTrash.h"
 #include "base/ApplicationTitle.h"
+#include "base/ProcessSetup.h"
 #include "window/MessageFit.h"
 
 #include <QClipboard>
@@ -153,6 +154,7 @@ void QtPlatformServices::openUrl(const QUrl &url, const std::function<void(const
     opener->setStandardInputFile(QProcess::nullDevice());
     opener->setStandardOutputFile(QProcess::nullDevice());
     opener->setStandardErrorFile(QProcess::nullDevice());
+    opener->setChildProcessModifier(prepareChildProcess);
     QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, failed](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;

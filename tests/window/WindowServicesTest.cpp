@@ -1,4 +1,5 @@
 #include "TestFiles.h"
+#include "base/ProcessSetup.h"
 #include "window/FileExists.h"
 #include "window/HelpMessage.h"
 #include "window/MessageFit.h"
@@ -11,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 /// Counts the desktop openers the services are done with: each is a QProcess
 /// let go (deleteLater) once its outcome is handled and any failure said.
@@ -134,12 +138,25 @@ void WindowServicesTest::openerFailuresAreSaid()
     QFETCH(QString, reason);
     QTemporaryDir bin;
     const QString argumentFile = bin.filePath("argument");
+    const QString limitsFile = bin.filePath("limits");
     if (!script.isEmpty()) {
-        writeTestFile(bin.filePath("xdg-open"), "#!/bin/sh\nprintf %s \"$1\" > '" + argumentFile.toUtf8() + "'\n" + script + "\n");
+        // It also notes the descriptor limit and the signals ignored that it was started with.
+        writeTestFile(bin.filePath("xdg-open"), "#!/bin/sh\nprintf %s \"$1\" > '" + argumentFile.toUtf8() + "'\n"
+                      "{ ulimit -Sn; while read -r key value; do [ \"$key\" != SigIgn: ] || echo $value; done < /proc/$$/status; } > '"
+                      + limitsFile.toUtf8() + "'\n" + script + "\n");
         QVERIFY(QFile::setPermissions(bin.filePath("xdg-open"), QFile::ReadOwner | QFile::ExeOwner));
     }
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", bin.path().toUtf8()); // the script needs nothing but the shell
+    // What the program sets for itself at its start, the opener does not get.
+    rlimit given{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &given), 0);
+    rlimit low = given;
+    low.rlim_cur = 256;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    struct sigaction fileSizeSignal {};
+    ::sigaction(SIGXFSZ, nullptr, &fileSizeSignal);
+    prepareProcess(512);
     QtPlatformServices services;
     OpenersDone done;
     QStringList said;
@@ -147,6 +164,8 @@ void WindowServicesTest::openerFailuresAreSaid()
     services.openUrl(url, [&said](const QString &why) { said << why; });
     services.openUrl(url, {}); // nobody to tell: nothing goes wrong either
     qputenv("PATH", path);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &given), 0);
+    ::sigaction(SIGXFSZ, &fileSizeSignal, nullptr);
     // Both outcomes handled, however long the openers take on a busy machine.
     QTRY_VERIFY_WITH_TIMEOUT(done.count == 2, 120000);
     if (reason.isEmpty()) {
@@ -160,6 +179,11 @@ void WindowServicesTest::openerFailuresAreSaid()
         QFile argument(argumentFile);
         QVERIFY(argument.open(QIODevice::ReadOnly));
         QCOMPARE(argument.readAll(), QByteArray("file:///tmp/na%EFve%20%25.txt"));
+        QFile limitsNoted(limitsFile);
+        QVERIFY(limitsNoted.open(QIODevice::ReadOnly));
+        const QList<QByteArray> limits = limitsNoted.readAll().split('\n');
+        QCOMPARE(limits.value(0), QByteArray("256"));
+        QCOMPARE(limits.value(1).toULongLong(nullptr, 16) & (1ULL << (SIGXFSZ - 1)), 0ULL);
     }
 }
 
