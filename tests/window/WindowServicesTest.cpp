@@ -183,7 +183,8 @@ void WindowServicesTest::openerFailuresAreSaid()
         QVERIFY(limitsNoted.open(QIODevice::ReadOnly));
         const QList<QByteArray> limits = limitsNoted.readAll().split('\n');
         QCOMPARE(limits.value(0), QByteArray("256"));
-        QCOMPARE(limits.value(1).toULongLong(nullptr, 16) & (1ULL << (SIGXFSZ - 1)), 0ULL);
+        const bool ignoresFileSize = limits.value(1).toULongLong(nullptr, 16) & (1ULL << (SIGXFSZ - 1));
+        QCOMPARE(ignoresFileSize, fileSizeSignal.sa_handler == SIG_IGN); // as this test was started
     }
 }
 
