@@ -7,11 +7,11 @@
 
 std::size_t ReadQueue::heldDescriptorsAtMost()
 {
-    constexpr rlim_t leftToOthers = descriptorsLeftToOthers;
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return sweepWindowAtMost;
-    return std::clamp<rlim_t>(limit.rlim_cur > leftToOthers ? limit.rlim_cur - leftToOthers : 0, 16, sweepWindowAtMost);
+    const rlim_t forReadsAhead = limit.rlim_cur > descriptorsLeftToOthers ? limit.rlim_cur - descriptorsLeftToOthers : 0;
+    return std::clamp<rlim_t>(forReadsAhead, 16, sweepWindowAtMost);
 }
 
 ReadQueue::ReadQueue(const MountInfo &start)
