@@ -53,8 +53,7 @@ bool ReadConcurrency::note(std::size_t reads, Clock::time_point now)
     const int level = levelOf(m_limit);
     m_seconds[level] = m_seconds[level] * keptPerStretch + std::chrono::duration<double>(now - m_start).count();
     m_reads[level] = m_reads[level] * keptPerStretch + double(std::exchange(m_readsNow, 0));
-    ++m_stretches[level];
-    ++m_stretchCount;
+    m_lastStretch[level] = ++m_stretchCount;
     m_start = now;
     const int before = m_limit;
     m_limit = choose();
@@ -70,21 +69,26 @@ int ReadConcurrency::choose() const
     };
     int best = levelOf(m_limit);
     for (int level = 0; level < 4; ++level)
-        if (m_stretches[level] > 0 && (level < best ? score(level) >= score(best) : score(level) > score(best)))
+        if (m_lastStretch[level] > 0 && (level < best ? score(level) >= score(best) : score(level) > score(best)))
             best = level;
-    // Its neighbours are tried, first once each, then now and then: fewer
-    // readers first where reads seek (more only add seeks), more elsewhere.
-    // Where reads seek, a lone reader sweeps up the disk, a way of reading of
-    // its own, and is tried as well: on a drive that orders the reads queued
-    // to it, two readers in the walk's order may lose to four, and the climb
-    // would never reach one.
+    // Its neighbours are tried, first once each, then now and then, the one
+    // tried least lately first (a rate taken far back in the tree must not
+    // hold the walk for long): fewer readers first where reads seek (more
+    // only add seeks), more elsewhere. Where reads seek, a lone reader sweeps
+    // up the disk, a way of reading of its own, and is tried as well: on a
+    // drive that orders the reads queued to it, two readers in the walk's
+    // order may lose to four, and the climb would never reach one.
     const int first = m_seeks ? best - 1 : best + 1;
-    for (const int next : {first, m_seeks ? 0 : -1, 2 * best - first})
-        if (next >= 0 && next < 4
-            && (m_stretches[next] == 0
-                || (m_stretchCount % explorePeriod == 0 && m_stretches[next] <= m_stretches[best] / 2)))
+    int chosen = best;
+    for (const int next : {first, m_seeks ? 0 : -1, 2 * best - first}) {
+        if (next < 0 || next >= 4)
+            continue;
+        if (m_lastStretch[next] == 0)
             return 1 << next;
-    return 1 << best;
+        if (m_stretchCount % explorePeriod == 0 && (chosen == best || m_lastStretch[next] < m_lastStretch[chosen]))
+            chosen = next;
+    }
+    return 1 << chosen;
 }
 
 void ReadConcurrency::diskSeeks(bool seeks)
@@ -93,7 +97,7 @@ void ReadConcurrency::diskSeeks(bool seeks)
         return;
     m_seconds = {};
     m_reads = {};
-    m_stretches = {};
+    m_lastStretch = {};
     m_readsNow = 0;
     m_start = {};
 }

@@ -10,11 +10,11 @@
 /// readers and keeps the number whose stretches ended the most reads per
 /// second, the latest weighing most, more readers counting only for what
 /// they clearly gain. The numbers next to the best are tried now and then,
-/// so that each is measured across the same parts of the tree, and so is a
-/// lone reader where reads seek, which sweeps up the disk instead. Waiting
-/// reads are no reason by themselves: on a disk with one head every read
-/// waits, and a second read in flight only adds seeks. Used by the walk's
-/// thread only.
+/// the one tried least lately first, so that each is measured across the
+/// same parts of the tree, and so is a lone reader where reads seek, which
+/// sweeps up the disk instead. Waiting reads are no reason by themselves: on
+/// a disk with one head every read waits, and a second read in flight only
+/// adds seeks. Used by the walk's thread only.
 class ReadConcurrency final
 {
 public:
@@ -44,10 +44,10 @@ private:
 
     int m_limit;
     bool m_seeks = false;
-    // Per number of readers, 1, 2, 4 and 8: time spent, reads ended, stretches run.
+    // Per number of readers, 1, 2, 4 and 8: time spent, reads ended, the last stretch run (0: none).
     std::array<double, 4> m_seconds{};
     std::array<double, 4> m_reads{};
-    std::array<int, 4> m_stretches{};
+    std::array<int, 4> m_lastStretch{};
     int m_stretchCount = 0;
     std::size_t m_readsNow = 0; ///< in the stretch under way, since m_start
     Clock::time_point m_start;

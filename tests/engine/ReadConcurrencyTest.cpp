@@ -41,20 +41,25 @@ void ReadConcurrencyTest::settlesOnTheFastest_data()
     // One reader's rate as a multiple of what the gain would give it: where
     // reads seek, a lone reader sweeps up the disk in its own order.
     QTest::addColumn<double>("atOne");
+    // From this stretch on, the first with eight readers stalls (0: none).
+    QTest::addColumn<int>("stallFrom");
 
     // A disk that serves many reads at once, its first stretch with eight
     // readers unlucky (a large folder, a busy processor): eight are tried again.
-    QTest::newRow("more gain, first try of eight unlucky") << false << -1 << 1.5 << 0.55 << 8 << 0.0 << 1.0;
+    QTest::newRow("more gain, first try of eight unlucky") << false << -1 << 1.5 << 0.55 << 8 << 0.0 << 1.0 << 0;
     // A virtual disk may say it spins: its read times outweigh that.
-    QTest::newRow("says one head, reads do not seek") << true << 0 << 1.1 << 1.0 << 8 << 0.0 << 1.0;
-    QTest::newRow("says many heads, reads seek") << false << 1 << 1.1 << 1.0 << 1 << 0.0 << 1.0;
-    QTest::newRow("more readers lose") << false << 0 << 0.8 << 1.0 << 1 << 0.0 << 1.0;
+    QTest::newRow("says one head, reads do not seek") << true << 0 << 1.1 << 1.0 << 8 << 0.0 << 1.0 << 0;
+    QTest::newRow("says many heads, reads seek") << false << 1 << 1.1 << 1.0 << 1 << 0.0 << 1.0 << 0;
+    QTest::newRow("more readers lose") << false << 0 << 0.8 << 1.0 << 1 << 0.0 << 1.0 << 0;
     // A moment's stall of the host made the disk look like one head: how
     // fast the sweep went says nothing of one reader in the walk's order.
-    QTest::newRow("swept during a stall") << false << 0 << 1.5 << 1.0 << 8 << 2.0 << 1.0;
+    QTest::newRow("swept during a stall") << false << 0 << 1.5 << 1.0 << 8 << 2.0 << 1.0 << 0;
     // A drive that orders the reads queued to it: more readers in the walk's
     // order gain, yet the sweep beats them all, and two readers are the slowest.
-    QTest::newRow("sweep beyond the slowest") << false << 1 << 1.3 << 1.0 << 1 << 0.0 << 2.5;
+    QTest::newRow("sweep beyond the slowest") << false << 1 << 1.3 << 1.0 << 1 << 0.0 << 2.5 << 0;
+    // Eight ran into a large folder long after it was found the fastest: it
+    // is tried again soon, not once four has run as many stretches as it had.
+    QTest::newRow("a stall at eight once settled there") << false << 0 << 1.3 << 1.0 << 8 << 0.0 << 1.0 << 150;
 }
 
 void ReadConcurrencyTest::settlesOnTheFastest()
@@ -66,6 +71,7 @@ void ReadConcurrencyTest::settlesOnTheFastest()
     QFETCH(int, expected);
     QFETCH(double, sweptFirst);
     QFETCH(double, atOne);
+    QFETCH(int, stallFrom);
     ReadConcurrency concurrency(4);
     concurrency.diskSeeks(saysOneHead); // what the disk says of itself, until its read times tell
     auto now = ReadConcurrency::Clock::time_point() + std::chrono::hours(1);
@@ -81,13 +87,15 @@ void ReadConcurrencyTest::settlesOnTheFastest()
     constexpr auto stretch = std::chrono::milliseconds(100);
     constexpr int stretches = 300, judged = 100;
     concurrency.note(0, now); // the first stretch begins
-    bool eightTried = false;
+    bool eightTried = false, stalled = stallFrom == 0;
     int atExpected = 0, earlyAtOne = 0;
     for (int i = 0; i < stretches; ++i) {
         const int limit = concurrency.limit();
         double rate = 1000 * std::pow(gainPerDoubling, std::bit_width(unsigned(limit)) - 1);
         if (limit == 8 && !std::exchange(eightTried, true))
             rate *= firstAtEight;
+        if (limit == 8 && i >= stallFrom && !std::exchange(stalled, true))
+            rate *= 0.02;
         rate *= limit == 1 ? atOne : 1.0;
         now += stretch;
         concurrency.note(std::size_t(rate * std::chrono::duration<double>(stretch).count()), now);
