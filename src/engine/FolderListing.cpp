@@ -95,9 +95,20 @@ bool ReadPace::keepGoingIfDue()
 
 bool listFolder(int directory, bool rewind, FolderListing &listing, const ReadLimits &limits)
 {
-    // One reader per thread: its buffer is reused from folder to folder.
+    // One reader and one listing per thread, reused from folder to folder.
+    // The listing grows in the reused one and is copied out at its size: a
+    // handful of allocations per folder rather than one per doubling of each
+    // part, most of them freed on another thread, which contends for the
+    // allocator's lock. A large one is moved out, not kept.
     thread_local DirectoryReader reader;
+    thread_local FolderListing built;
     listing = FolderListing{};
+    built.files.clear();
+    built.fileAt.clear();
+    built.fileInodes.clear();
+    built.subfolders.clear();
+    built.subfolderInodes.clear();
+    built.untyped.clear();
     reader.start(directory, rewind);
     DirectoryEntry entry;
     std::size_t entries = 0;
@@ -105,15 +116,15 @@ bool listFolder(int directory, bool rewind, FolderListing &listing, const ReadLi
     while (reader.next(entry)) {
         work += 1;
         if (entry.type == DT_REG) {
-            addFile(listing, entry.name.data(), entry.name.size(), entry.inode);
+            addFile(built, entry.name.data(), entry.name.size(), entry.inode);
         } else if (entry.type == DT_DIR) {
-            addSubfolder(listing, entry.name, entry.inode);
+            addSubfolder(built, entry.name, entry.inode);
         } else if (entry.type == DT_UNKNOWN) {
-            classifyUnknown(directory, listing, entry);
+            classifyUnknown(directory, built, entry);
             work += entriesPerPace / sizesPerPace; // a type query costs as much as a size query
         }
         // Counted as if every entry were a file with its size: the most it can take.
-        if (listing.files.size() + listing.subfolders.size() + ++entries * perFile > limits.maxBytes || cancelled(limits))
+        if (built.files.size() + built.subfolders.size() + ++entries * perFile > limits.maxBytes || cancelled(limits))
             return false;
         if (limits.pace && work >= entriesPerPace) {
             work = 0;
@@ -123,7 +134,11 @@ bool listFolder(int directory, bool rewind, FolderListing &listing, const ReadLi
             return false;
         }
     }
-    listing.listError = reader.error();
+    built.listError = reader.error();
+    if (entries > 4096)
+        listing = std::move(built);
+    else
+        listing = built;
     return true;
 }
 

@@ -16,8 +16,9 @@ std::size_t ReadQueue::heldDescriptorsAtMost()
 
 ReadQueue::ReadQueue(const MountInfo &start)
     : m_shared(std::make_shared<Shared>()),
+      m_processors(processors()),
       // Two readers to begin with where there are two processors; the rate decides from there.
-      m_concurrency(std::make_unique<ReadConcurrency>(std::min(processors(), 2)))
+      m_concurrency(std::make_unique<ReadConcurrency>(std::min(m_processors, 2)))
 {
     m_shared->limit = m_concurrency->limit();
     m_shared->diskInPlay.store(s_assumed.load() != AssumedDisk::AsMeasured);
@@ -169,7 +170,7 @@ void ReadQueue::noteProgress(const MountInfo &at)
         m_readsWaited = true;
         changed = m_concurrency->settle(workersAtMost / 2);
     }
-    changed = (m_readsWaited ? m_concurrency->note(reads) : m_concurrency->settle(processors())) || changed;
+    changed = (m_readsWaited ? m_concurrency->note(reads) : m_concurrency->settle(m_processors)) || changed;
     if (!changed)
         return;
     const std::unique_lock lock = locked(s.mutex);

@@ -75,6 +75,7 @@ private:
     void watchDisk(const MountInfo &disk);
 
     std::shared_ptr<Shared> m_shared;
+    const int m_processors; ///< asked once: a system call per folder entered cost the walk's thread
     std::unique_ptr<ReadConcurrency> m_concurrency;
     std::uint64_t m_endedNoted = 0;
     DeviceReadTime m_readTime; ///< of the disk the walk is on, as the folders it entered tell
