@@ -10,10 +10,12 @@ namespace {
 // A stretch lasts at least this long and ends at least this many reads.
 constexpr std::chrono::milliseconds stretch{50};
 constexpr std::size_t readsPerStretch = 16;
-// Twice the readers must end this many times the reads a second to be
-// chosen; more where reads seek.
-constexpr double gainPerDoubling = 1.05;
-constexpr double gainPerDoublingWhereReadsSeek = 1.15;
+// Where reads seek, twice the readers must end this many times the reads a
+// second to be chosen: another read in flight may only add seeks. Elsewhere
+// half the readers must, by as much: a disk without a head serves many reads
+// at once, and a stretch that ran into a slow part of the tree must not send
+// the walk to fewer.
+constexpr double clearGain = 1.15;
 // Each stretch scales by this what the earlier ones with as many readers
 // weigh: a part of the tree unlike the rest (the first trial of a number
 // ran into one large folder) must not decide for long.
@@ -62,9 +64,10 @@ bool ReadConcurrency::note(std::size_t reads, Clock::time_point now)
 
 int ReadConcurrency::choose() const
 {
-    // The best rate so far, each doubling of readers scaled down by what it must gain.
+    // The best rate so far, each doubling of readers scaled by what it must
+    // gain, or where reads do not seek, each halving.
     const auto score = [this](int level) {
-        const double gain = m_seeks ? gainPerDoublingWhereReadsSeek : gainPerDoubling;
+        const double gain = m_seeks ? clearGain : 1 / clearGain;
         return m_seconds[level] > 0 ? m_reads[level] / m_seconds[level] / std::pow(gain, level) : 0;
     };
     int best = levelOf(m_limit);
@@ -91,15 +94,21 @@ int ReadConcurrency::choose() const
     return 1 << chosen;
 }
 
-void ReadConcurrency::diskSeeks(bool seeks)
+bool ReadConcurrency::diskSeeks(bool seeks)
 {
     if (std::exchange(m_seeks, seeks) == seeks)
-        return;
+        return false;
     m_seconds = {};
     m_reads = {};
     m_lastStretch = {};
     m_readsNow = 0;
     m_start = {};
+    return m_trying && settle(seeks ? most / 2 : most);
+}
+
+bool ReadConcurrency::beginTrials()
+{
+    return !std::exchange(m_trying, true) && settle(m_seeks ? most / 2 : most);
 }
 
 bool ReadConcurrency::settle(int limit)

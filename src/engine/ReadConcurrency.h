@@ -8,8 +8,9 @@
 /// How many folder reads may be in flight at once where reads wait for a
 /// disk, found by trying: the walk runs in stretches with 1, 2, 4 or 8
 /// readers and keeps the number whose stretches ended the most reads per
-/// second, the latest weighing most, more readers counting only for what
-/// they clearly gain. The numbers next to the best are tried now and then,
+/// second, the latest weighing most. Where reads seek, more readers count
+/// only for what they clearly gain; where the disk serves many at once,
+/// fewer do. The numbers next to the best are tried now and then,
 /// the one tried least lately first, so that each is measured across the
 /// same parts of the tree, and so is a lone reader where reads seek, which
 /// sweeps up the disk instead. Waiting reads are no reason by themselves: on
@@ -23,13 +24,20 @@ public:
 
     explicit ReadConcurrency(int start);
     int limit() const { return m_limit; }
+    /// Whether the trials have begun.
+    bool trying() const { return m_trying; }
     /// `reads` more reads ended; true when the limit changed.
     bool note(std::size_t reads, Clock::time_point now = Clock::now());
     /// Whether reads seek, as the disk's read times tell or, until they do,
     /// as it says of itself: where they seek, more readers must gain more.
     /// Rates measured before a change are of another way of reading (a lone
-    /// reader sweeping, or the walk alone): forgotten.
-    void diskSeeks(bool seeks);
+    /// reader sweeping, or the walk alone): forgotten, and the trials, if
+    /// begun, begin again. True when the limit changed.
+    bool diskSeeks(bool seeks);
+    /// Reads wait for a disk from now on: the trials begin, from four readers
+    /// where reads seek, from all of them where the disk serves many reads at
+    /// once. True when the limit changed.
+    bool beginTrials();
     /// Sets the limit without a trial (reads from the cache are processor
     /// time: one reader per processor); true when it changed.
     bool settle(int limit);
@@ -44,6 +52,7 @@ private:
 
     int m_limit;
     bool m_seeks = false;
+    bool m_trying = false;
     // Per number of readers, 1, 2, 4 and 8: time spent, reads ended, the last stretch run (0: none).
     std::array<double, 4> m_seconds{};
     std::array<double, 4> m_reads{};

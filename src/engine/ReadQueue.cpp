@@ -25,7 +25,7 @@ ReadQueue::ReadQueue(const MountInfo &start)
     watchDisk(start);
 }
 
-void ReadQueue::watchDisk(const MountInfo &disk)
+bool ReadQueue::watchDisk(const MountInfo &disk)
 {
     // Counted from now: what a read costs is known 50 ms later, not after a
     // first folder that may itself have waited long. What the disk says of
@@ -35,9 +35,9 @@ void ReadQueue::watchDisk(const MountInfo &disk)
     // counts, it stands.
     m_readTime = DeviceReadTime(disk.blockDevice);
     m_readTime.sample();
-    m_concurrency->diskSeeks(disk.rotational);
     m_shared->seeks.store(s_assumed.load() == AssumedDisk::OneHead || (disk.rotational && !m_readTime.counted()));
     m_shared->blocksPerInode.store(0); // of the sweep's file system, asked again
+    return m_concurrency->diskSeeks(disk.rotational);
 }
 
 ReadQueue::~ReadQueue()
@@ -150,8 +150,8 @@ void ReadQueue::discard()
 void ReadQueue::noteProgress(const MountInfo &at)
 {
     Shared &s = *m_shared;
-    if (at.trusted() && at.blockDevice != m_readTime.device())
-        watchDisk(at); // the walk crossed onto another disk: its reads cost what that disk's do
+    // The walk crossed onto another disk: its reads cost what that disk's do.
+    bool changed = at.trusted() && at.blockDevice != m_readTime.device() && watchDisk(at);
     const std::uint64_t ended = s.ended.load(std::memory_order_relaxed);
     const std::uint64_t reads = ended - std::exchange(m_endedNoted, ended);
     if (m_readTime.sample(!s.sweeping())) {
@@ -161,16 +161,13 @@ void ReadQueue::noteProgress(const MountInfo &at)
         // many read forget what they measured.
         const bool seeks = m_readTime.perRequest() >= (s.seeks.load(std::memory_order_relaxed) ? 1.0 : 2.0);
         s.seeks.store(seeks, std::memory_order_relaxed);
-        m_concurrency->diskSeeks(seeks);
+        changed = m_concurrency->diskSeeks(seeks) || changed;
     }
     // Reads from the cache are processor time: one reader per processor.
-    // Once a disk is in play, the rate decides, from four readers.
-    bool changed = false;
-    if (!m_readsWaited && s.readsWait()) {
-        m_readsWaited = true;
-        changed = m_concurrency->settle(workersAtMost / 2);
-    }
-    changed = (m_readsWaited ? m_concurrency->note(reads) : m_concurrency->settle(m_processors)) || changed;
+    // Once a disk is in play, the rate decides.
+    if (s.readsWait())
+        changed = m_concurrency->beginTrials() || changed;
+    changed = (m_concurrency->trying() ? m_concurrency->note(reads) : m_concurrency->settle(m_processors)) || changed;
     if (!changed)
         return;
     const std::unique_lock lock = locked(s.mutex);

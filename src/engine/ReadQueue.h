@@ -72,13 +72,12 @@ public:
     struct Shared; ///< what the workers share with the walk; outlives the queue while a worker runs
 
 private:
-    void watchDisk(const MountInfo &disk);
+    bool watchDisk(const MountInfo &disk); ///< true when the number of readers changed
 
     std::shared_ptr<Shared> m_shared;
     const int m_processors; ///< asked once: a system call per folder entered cost the walk's thread
     std::unique_ptr<ReadConcurrency> m_concurrency;
     std::uint64_t m_endedNoted = 0;
     DeviceReadTime m_readTime; ///< of the disk the walk is on, as the folders it entered tell
-    bool m_readsWaited = false;
     static inline std::atomic<AssumedDisk> s_assumed{AssumedDisk::AsMeasured};
 };

@@ -43,23 +43,29 @@ void ReadConcurrencyTest::settlesOnTheFastest_data()
     QTest::addColumn<double>("atOne");
     // From this stretch on, the first with eight readers stalls (0: none).
     QTest::addColumn<int>("stallFrom");
+    // How far a stretch's rate strays either way, as a part of it: parts of
+    // a tree differ, and a stretch runs into one.
+    QTest::addColumn<double>("noise");
 
     // A disk that serves many reads at once, its first stretch with eight
     // readers unlucky (a large folder, a busy processor): eight are tried again.
-    QTest::newRow("more gain, first try of eight unlucky") << false << -1 << 1.5 << 0.55 << 8 << 0.0 << 1.0 << 0;
+    QTest::newRow("more gain, first try of eight unlucky") << false << -1 << 1.5 << 0.55 << 8 << 0.0 << 1.0 << 0 << 0.0;
     // A virtual disk may say it spins: its read times outweigh that.
-    QTest::newRow("says one head, reads do not seek") << true << 0 << 1.1 << 1.0 << 8 << 0.0 << 1.0 << 0;
-    QTest::newRow("says many heads, reads seek") << false << 1 << 1.1 << 1.0 << 1 << 0.0 << 1.0 << 0;
-    QTest::newRow("more readers lose") << false << 0 << 0.8 << 1.0 << 1 << 0.0 << 1.0 << 0;
+    QTest::newRow("says one head, reads do not seek") << true << 0 << 1.1 << 1.0 << 8 << 0.0 << 1.0 << 0 << 0.0;
+    QTest::newRow("says many heads, reads seek") << false << 1 << 1.1 << 1.0 << 1 << 0.0 << 1.0 << 0 << 0.0;
+    QTest::newRow("more readers lose") << false << 0 << 0.8 << 1.0 << 1 << 0.0 << 1.0 << 0 << 0.0;
     // A moment's stall of the host made the disk look like one head: how
     // fast the sweep went says nothing of one reader in the walk's order.
-    QTest::newRow("swept during a stall") << false << 0 << 1.5 << 1.0 << 8 << 2.0 << 1.0 << 0;
+    QTest::newRow("swept during a stall") << false << 0 << 1.5 << 1.0 << 8 << 2.0 << 1.0 << 0 << 0.0;
     // A drive that orders the reads queued to it: more readers in the walk's
     // order gain, yet the sweep beats them all, and two readers are the slowest.
-    QTest::newRow("sweep beyond the slowest") << false << 1 << 1.3 << 1.0 << 1 << 0.0 << 2.5 << 0;
+    QTest::newRow("sweep beyond the slowest") << false << 1 << 1.3 << 1.0 << 1 << 0.0 << 2.5 << 0 << 0.0;
     // Eight ran into a large folder long after it was found the fastest: it
     // is tried again soon, not once four has run as many stretches as it had.
-    QTest::newRow("a stall at eight once settled there") << false << 0 << 1.3 << 1.0 << 8 << 0.0 << 1.0 << 150;
+    QTest::newRow("a stall at eight once settled there") << false << 0 << 1.3 << 1.0 << 8 << 0.0 << 1.0 << 150 << 0.0;
+    // Where reads do not seek, a stretch that ran into a slow part of the
+    // tree must not send the walk to fewer readers, each a fifth slower.
+    QTest::newRow("no head, rates that stray") << true << 0 << 1.2 << 1.0 << 8 << 0.0 << 1.0 << 0 << 0.3;
 }
 
 void ReadConcurrencyTest::settlesOnTheFastest()
@@ -72,8 +78,10 @@ void ReadConcurrencyTest::settlesOnTheFastest()
     QFETCH(double, sweptFirst);
     QFETCH(double, atOne);
     QFETCH(int, stallFrom);
-    ReadConcurrency concurrency(4);
+    QFETCH(double, noise);
+    ReadConcurrency concurrency(2);
     concurrency.diskSeeks(saysOneHead); // what the disk says of itself, until its read times tell
+    concurrency.beginTrials();
     auto now = ReadConcurrency::Clock::time_point() + std::chrono::hours(1);
     if (sweptFirst > 0) {
         concurrency.diskSeeks(true);
@@ -97,6 +105,7 @@ void ReadConcurrencyTest::settlesOnTheFastest()
         if (limit == 8 && i >= stallFrom && !std::exchange(stalled, true))
             rate *= 0.02;
         rate *= limit == 1 ? atOne : 1.0;
+        rate *= 1 + noise * (double((i * 7919) % 13) / 6 - 1); // the same strays every run
         now += stretch;
         concurrency.note(std::size_t(rate * std::chrono::duration<double>(stretch).count()), now);
         atExpected += i >= stretches - judged && limit == expected ? 1 : 0;
