@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
+#include <numeric>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -52,15 +53,17 @@ bool readFolder(FolderRead &read, ReadPace *pace, bool onWalk, bool diskOrder)
     if (complete && read.sizesWanted) {
         listing.sizes.resize(listing.fileCount());
         listing.sizesRead = true;
-        // In the order of the disk where reads wait for it; the pieces of a
-        // large folder are cut from that order too.
-        if (diskOrder || listing.fileCount() > read.pieceSize) {
-            read.order = inodeOrder(listing, pace);
-            complete = !pace || !pace->stopped();
+        // In the order of the disk where reads wait for it. A large folder's
+        // sizes are left to pieces, ordered once its listing is read.
+        if (listing.fileCount() <= read.pieceSize) {
+            if (diskOrder) {
+                read.order = inodeOrder(listing, pace);
+                complete = !pace || !pace->stopped();
+            }
+            if (complete)
+                complete = querySizes(directory, listing, read.order.empty() ? nullptr : read.order.data(),
+                                      listing.fileCount(), limits);
         }
-        if (complete && listing.fileCount() <= read.pieceSize)
-            complete = querySizes(directory, listing, read.order.empty() ? nullptr : read.order.data(),
-                                  listing.fileCount(), limits);
     }
     if (!complete) {
         read.cutShort = true;
@@ -69,11 +72,33 @@ bool readFolder(FolderRead &read, ReadPace *pace, bool onWalk, bool diskOrder)
     return true;
 }
 
+void orderPieces(FolderRead &read, bool fromDisk, ReadPace *pace)
+{
+    const FolderListing &listing = read.listing;
+    if (!read.folder || !listing.sizesRead || listing.fileCount() <= read.pieceSize)
+        return;
+    if (!fromDisk) {
+        read.order.resize(listing.fileCount());
+        std::iota(read.order.begin(), read.order.end(), 0);
+        return;
+    }
+    read.order = inodeOrder(listing, pace);
+    if (pace && pace->stopped()) {
+        read.cutShort = true;
+        read.folder.reset();
+    }
+}
+
 bool readSizePiece(FolderRead &read, std::size_t piece, ReadPace *pace)
 {
     const std::size_t begin = piece * read.pieceSize;
     const std::size_t count = std::min(read.pieceSize, read.order.size() - begin);
-    return querySizes(read.folder->descriptor.get(), read.listing, read.order.data() + begin, count,
+    // Through a descriptor of its own where opening one costs no round trip:
+    // threads that share one contend for the kernel's count of its users at
+    // every query.
+    const int shared = read.folder->descriptor.get();
+    const UniqueFd own(read.trusted() ? ::openat(shared, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
+    return querySizes(own.valid() ? own.get() : shared, read.listing, read.order.data() + begin, count,
                       {&read.cancel, SIZE_MAX, pace});
 }
 

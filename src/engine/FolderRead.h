@@ -89,5 +89,9 @@ std::uint64_t firstBlockOf(int parent, const char *name);
 /// an inode number times this is roughly where that inode's folder lies.
 std::uint64_t blocksPerInodeOf(int folder);
 
+/// Orders a large folder's files for its pieces of sizes: in the disk's
+/// order where its listing read from a disk (`fromDisk`), as its sizes will;
+/// else in the listing's own, as the processor's caches hold them.
+void orderPieces(FolderRead &read, bool fromDisk, ReadPace *pace);
 /// Queries the sizes of piece `piece` of a read's files; false when cut short.
 bool readSizePiece(FolderRead &read, std::size_t piece, ReadPace *pace);

@@ -255,6 +255,8 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         const auto began = Clock::now();
         const bool went = lists ? readFolder(read, pace, onWalk, diskOrder) : readSizePiece(read, step.piece, pace);
         const std::int64_t blocks = blocksReadSince(began);
+        if (lists && went)
+            orderPieces(read, diskOrder || blocks > 0, pace);
         // Made before the lock is taken again, which is held for microseconds only.
         std::vector<FolderReadPtr> subfolders;
         if (lists && went)
