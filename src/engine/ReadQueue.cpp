@@ -29,10 +29,10 @@ bool ReadQueue::watchDisk(const MountInfo &disk)
 {
     // Counted from now: what a read costs is known 50 ms later, not after a
     // first folder that may itself have waited long. What the disk says of
-    // itself (how much more readers must gain, whether a lone one sweeps)
-    // holds only until its read times tell: a virtual disk may claim to spin,
-    // and a loop device on a spinning disk claims not to. Where it keeps no
-    // counts, it stands.
+    // itself (from how many readers the trials begin, which of more or fewer
+    // must gain, whether a lone one sweeps) holds only until its read times
+    // tell: a virtual disk may claim to spin, and a loop device on a spinning
+    // disk claims not to. Where it keeps no counts, it stands.
     m_readTime = DeviceReadTime(disk.blockDevice);
     m_readTime.sample();
     m_shared->seeks.store(s_assumed.load() == AssumedDisk::OneHead || (disk.rotational && !m_readTime.counted()));
