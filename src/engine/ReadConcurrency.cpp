@@ -103,12 +103,12 @@ bool ReadConcurrency::diskSeeks(bool seeks)
     m_lastStretch = {};
     m_readsNow = 0;
     m_start = {};
-    return m_trying && settle(seeks ? most / 2 : most);
+    return m_trying && settle(trialsStart());
 }
 
 bool ReadConcurrency::beginTrials()
 {
-    return !std::exchange(m_trying, true) && settle(m_seeks ? most / 2 : most);
+    return !std::exchange(m_trying, true) && settle(trialsStart());
 }
 
 bool ReadConcurrency::settle(int limit)

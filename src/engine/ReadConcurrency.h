@@ -49,6 +49,7 @@ private:
     static bool fixed() { return s_fixed.load(std::memory_order_relaxed) > 0; }
     static int fixedByEnvironment();
     int choose() const;
+    int trialsStart() const { return m_seeks ? most / 2 : most; }
 
     int m_limit;
     bool m_seeks = false;
