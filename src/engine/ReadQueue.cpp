@@ -33,10 +33,12 @@ bool ReadQueue::watchDisk(const MountInfo &disk)
     // must gain, whether a lone one sweeps) holds only until its read times
     // tell: a virtual disk may claim to spin, and a loop device on a spinning
     // disk claims not to. Where it keeps no counts, it stands.
-    m_readTime = DeviceReadTime(disk.blockDevice);
-    m_readTime.sample();
-    m_shared->seeks.store(s_assumed.load() == AssumedDisk::OneHead || (disk.rotational && !m_readTime.counted()));
-    m_shared->blocksPerInode.store(0); // of the sweep's file system, asked again
+    Shared &s = *m_shared;
+    s.readTime = DeviceReadTime(disk.blockDevice);
+    s.readTime.sample();
+    s.timedDevice.store(0);
+    s.seeks.store(s_assumed.load() == AssumedDisk::OneHead || (disk.rotational && !s.readTime.counted()));
+    s.blocksPerInode.store(0); // of the sweep's file system, asked again
     return m_concurrency->diskSeeks(disk.rotational);
 }
 
@@ -151,18 +153,13 @@ void ReadQueue::noteProgress(const MountInfo &at)
 {
     Shared &s = *m_shared;
     // The walk crossed onto another disk: its reads cost what that disk's do.
-    bool changed = at.trusted() && at.blockDevice != m_readTime.device() && watchDisk(at);
+    bool changed = at.trusted() && at.blockDevice != s.readTime.device() && watchDisk(at);
     const std::uint64_t ended = s.ended.load(std::memory_order_relaxed);
     const std::uint64_t reads = ended - std::exchange(m_endedNoted, ended);
-    if (m_readTime.sample(!s.sweeping())) {
-        // Milliseconds: 2 or more, a head that moves. Once told so, until a
-        // request takes under 1: a disk whose figures lie near one mark would
-        // be told anew at every other figure, and each time the trials of how
-        // many read forget what they measured.
-        const bool seeks = m_readTime.perRequest() >= (s.seeks.load(std::memory_order_relaxed) ? 1.0 : 2.0);
-        s.seeks.store(seeks, std::memory_order_relaxed);
-        changed = m_concurrency->diskSeeks(seeks) || changed;
-    }
+    // Its read times may also have told while the walk listed a large folder.
+    s.timeReads();
+    if (s.timedDevice.load(std::memory_order_relaxed) != 0)
+        changed = m_concurrency->diskSeeks(s.seeks.load(std::memory_order_relaxed)) || changed;
     // Reads from the cache are processor time: one reader per processor.
     // Once a disk is in play, the rate decides.
     if (s.readsWait())

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/DeviceReadTime.h"
 #include "engine/FolderRead.h"
 
 #include <atomic>
@@ -29,9 +28,11 @@ public:
     static constexpr std::size_t waitingAtMost = 4096;
     static constexpr std::size_t heldBytesAtMost = 16 * 1024 * 1024;
     /// Files per piece of a folder's sizes; fewer where each query may wait,
-    /// so that more readers share a folder.
+    /// so that more readers share a folder, but not so few that a folder of
+    /// a few dozen files is split: its two pieces wait for the same blocks of
+    /// inodes, and a cold walk of 40-file folders took a tenth longer so.
     static constexpr std::size_t piece = 512;
-    static constexpr std::size_t pieceWhileReadsWait = 32;
+    static constexpr std::size_t pieceWhileReadsWait = 128;
     static constexpr int workersAtMost = 8;
     /// Descriptors held by reads done ahead and not taken (a folder with no
     /// sub-folders gives its own back): as many as the sweep's window where
@@ -78,6 +79,5 @@ private:
     const int m_processors; ///< asked once: a system call per folder entered cost the walk's thread
     std::unique_ptr<ReadConcurrency> m_concurrency;
     std::uint64_t m_endedNoted = 0;
-    DeviceReadTime m_readTime; ///< of the disk the walk is on, as the folders it entered tell
     static inline std::atomic<AssumedDisk> s_assumed{AssumedDisk::AsMeasured};
 };

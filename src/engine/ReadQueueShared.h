@@ -1,6 +1,7 @@
 #pragma once
 
 // The queue as its workers and the walk share it: private to ReadQueue.cpp.
+#include "engine/DeviceReadTime.h"
 #include "engine/ReadQueue.h"
 #include "engine/ReaderThreads.h"
 
@@ -81,6 +82,10 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     /// The walk's disk takes 2 ms or more per read, by its own counts (where
     /// it keeps none, it says it has one head).
     std::atomic<bool> seeks{false};
+    /// The walk's disk, as the folders it entered tell: the walk's thread only.
+    DeviceReadTime readTime;
+    /// The device whose read times told whether reads seek (0: none yet).
+    std::atomic<dev_t> timedDevice{0};
 
     bool readsWait() const { return diskInPlay.load(std::memory_order_relaxed); }
     bool readsSeek() const { return readsWait() && seeks.load(std::memory_order_relaxed); }
@@ -97,6 +102,26 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     /// workers' reads, for a hundred milliseconds where the disk stalls a
     /// moment, and only reads ahead keep up with it.
     bool walkLists() const { return !readsWait() && !walkReadDisk; }
+    /// Takes the walk's disk's read times, on the walk's thread.
+    void timeReads()
+    {
+        if (!readTime.sample(!sweeping()))
+            return;
+        // Milliseconds: 2 or more, a head that moves. Once told so, until a
+        // request takes under 1: a disk whose figures lie near one mark would
+        // be told anew at every other figure, and each time the trials of how
+        // many read forget what they measured.
+        seeks.store(readTime.perRequest() >= (seeks.load(std::memory_order_relaxed) ? 1.0 : 2.0),
+                    std::memory_order_relaxed);
+        timedDevice.store(readTime.device(), std::memory_order_relaxed);
+    }
+    /// Whether reads on `mount` seek, as its disk's read times tell or,
+    /// until they do, as the disk says of itself.
+    bool seeksOn(const MountInfo &mount) const
+    {
+        const dev_t timed = timedDevice.load(std::memory_order_relaxed);
+        return timed != 0 && timed == mount.blockDevice ? seeks.load(std::memory_order_relaxed) : mount.rotational;
+    }
     int trustedWorkers() const { return walkLists() ? limit - 1 : limit; }
     int workersFor(const FolderRead &read) const { return read.trusted() ? trustedWorkers() : workersAtMost; }
 
@@ -255,8 +280,16 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         const auto began = Clock::now();
         const bool went = lists ? readFolder(read, pace, onWalk, diskOrder) : readSizePiece(read, step.piece, pace);
         const std::int64_t blocks = blocksReadSince(began);
-        if (lists && went)
-            orderPieces(read, diskOrder || blocks > 0, pace);
+        if (lists && went) {
+            // A large folder's sizes are queried in the disk's order where its
+            // inodes are read from a head (out of it each query may be a
+            // seek); elsewhere in the listing's own, which took a cold walk of
+            // 300,000 files in one folder a sixteenth less. Its listing's reads
+            // may tell what the walk's disk is, as soon as it is listed.
+            if (onWalk && blocks > 0)
+                timeReads();
+            orderPieces(read, (diskOrder || blocks > 0) && seeksOn(read.parent->mount), pace);
+        }
         // Made before the lock is taken again, which is held for microseconds only.
         std::vector<FolderReadPtr> subfolders;
         if (lists && went)
