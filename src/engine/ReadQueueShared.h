@@ -74,11 +74,14 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     int stepsFromDisk = 0;
     /// Most steps read from a device: a disk is in play for the rest of the walk.
     std::atomic<bool> diskInPlay{false};
-    /// The walk's own last step read from a device. Until enough steps have
-    /// ended to tell a disk in play, this alone keeps it from listing: one
+    /// The last step ended read from a device. Until enough steps have ended
+    /// to tell a disk in play, this alone keeps the walk from listing: one
     /// listing of a large cold folder took seconds on its thread, each call
-    /// waiting for several seeks.
-    bool walkReadDisk = false;
+    /// waiting for several seeks. Any reader's step, not only the walk's own:
+    /// the walk that lists no more takes no step to tell it the disk is gone
+    /// (one page read in a warm walk left it waiting on two workers to the
+    /// end, a walk of a million files 1.2 s instead of 0.9).
+    bool lastReadDisk = false;
     /// The walk's disk takes 2 ms or more per read, by its own counts (where
     /// it keeps none, it says it has one head).
     std::atomic<bool> seeks{false};
@@ -98,10 +101,10 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     /// hundred milliseconds, while the walk waiting on a worker yields every few.
     bool walkReads() const { return !readsSeek(); }
     /// Whether it opens and lists folders too. Not once a disk is in play, nor
-    /// after its own last step read from one: a listing waits behind the
+    /// while the last step read from one: a listing waits behind the
     /// workers' reads, for a hundred milliseconds where the disk stalls a
     /// moment, and only reads ahead keep up with it.
-    bool walkLists() const { return !readsWait() && !walkReadDisk; }
+    bool walkLists() const { return !readsWait() && !lastReadDisk; }
     /// Takes the walk's disk's read times, on the walk's thread.
     void timeReads()
     {
@@ -296,8 +299,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
             subfolders = subfolderReads(read, swept ? this : nullptr);
         lock = locked(mutex);
         stepsFromDisk += ((blocks > 0 ? 256 : 0) - stepsFromDisk) / 8;
-        if (onWalk)
-            walkReadDisk = blocks > 0;
+        lastReadDisk = blocks > 0;
         if (stepsFromDisk > 128)
             diskInPlay.store(true, std::memory_order_relaxed);
         running.erase(std::find(running.begin(), running.end(), step.read));
