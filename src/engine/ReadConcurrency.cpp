@@ -106,9 +106,9 @@ bool ReadConcurrency::diskSeeks(bool seeks)
     return m_trying && settle(trialsStart());
 }
 
-bool ReadConcurrency::beginTrials()
+bool ReadConcurrency::readsWait(bool wait)
 {
-    return !std::exchange(m_trying, true) && settle(trialsStart());
+    return std::exchange(m_trying, wait) != wait && wait && settle(trialsStart());
 }
 
 bool ReadConcurrency::settle(int limit)

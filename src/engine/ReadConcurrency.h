@@ -34,10 +34,11 @@ public:
     /// reader sweeping, or the walk alone): forgotten, and the trials, if
     /// begun, begin again. True when the limit changed.
     bool diskSeeks(bool seeks);
-    /// Reads wait for a disk from now on: the trials begin, from four readers
-    /// where reads seek, from all of them where the disk serves many reads at
-    /// once. True when the limit changed.
-    bool beginTrials();
+    /// Reads wait for a disk from now on (`wait`), or no longer: the trials
+    /// begin, from four readers where reads seek, from all of them where the
+    /// disk serves many reads at once; or they end, and the caller settles
+    /// the limit. True when the limit changed.
+    bool readsWait(bool wait);
     /// Sets the limit without a trial (reads from the cache are processor
     /// time: one reader per processor); true when it changed.
     bool settle(int limit);

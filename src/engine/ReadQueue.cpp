@@ -161,9 +161,8 @@ void ReadQueue::noteProgress(const MountInfo &at)
     if (s.timedDevice.load(std::memory_order_relaxed) != 0)
         changed = m_concurrency->diskSeeks(s.seeks.load(std::memory_order_relaxed)) || changed;
     // Reads from the cache are processor time: one reader per processor.
-    // Once a disk is in play, the rate decides.
-    if (s.readsWait())
-        changed = m_concurrency->beginTrials() || changed;
+    // While a disk is in play, the rate decides.
+    changed = m_concurrency->readsWait(s.readsWait()) || changed;
     changed = (m_concurrency->trying() ? m_concurrency->note(reads) : m_concurrency->settle(m_processors)) || changed;
     if (!changed)
         return;

@@ -72,7 +72,9 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     /// how long they took: a large folder from the cache takes milliseconds,
     /// and a thread preempted on a busy machine waits for a processor.
     int stepsFromDisk = 0;
-    /// Most steps read from a device: a disk is in play for the rest of the walk.
+    /// Most steps read from a device: a disk is in play, until nearly all
+    /// come from the cache again. A warm walk whose first few folders were
+    /// read from the disk walked the rest as a cold one, /usr a quarter slower.
     std::atomic<bool> diskInPlay{false};
     /// The last step ended read from a device. Until enough steps have ended
     /// to tell a disk in play, this alone keeps the walk from listing: one
@@ -100,7 +102,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     /// reads seek: one call there may wait behind the workers' reads for a
     /// hundred milliseconds, while the walk waiting on a worker yields every few.
     bool walkReads() const { return !readsSeek(); }
-    /// Whether it opens and lists folders too. Not once a disk is in play, nor
+    /// Whether it opens and lists folders too. Not while a disk is in play, nor
     /// while the last step read from one: a listing waits behind the
     /// workers' reads, for a hundred milliseconds where the disk stalls a
     /// moment, and only reads ahead keep up with it.
@@ -302,6 +304,8 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         lastReadDisk = blocks > 0;
         if (stepsFromDisk > 128)
             diskInPlay.store(true, std::memory_order_relaxed);
+        else if (stepsFromDisk < 16 && s_assumed.load() == AssumedDisk::AsMeasured)
+            diskInPlay.store(false, std::memory_order_relaxed);
         running.erase(std::find(running.begin(), running.end(), step.read));
         ended.fetch_add(1, std::memory_order_release);
         if (!lists) {

@@ -81,7 +81,7 @@ void ReadConcurrencyTest::settlesOnTheFastest()
     QFETCH(double, noise);
     ReadConcurrency concurrency(2);
     concurrency.diskSeeks(saysOneHead); // what the disk says of itself, until its read times tell
-    concurrency.beginTrials();
+    concurrency.readsWait(true);
     auto now = ReadConcurrency::Clock::time_point() + std::chrono::hours(1);
     if (sweptFirst > 0) {
         concurrency.diskSeeks(true);
