@@ -102,6 +102,11 @@ bool readSizePiece(FolderRead &read, std::size_t piece, ReadPace *pace)
                       {&read.cancel, SIZE_MAX, pace});
 }
 
+namespace {
+
+/// Where the entries of the sub-folder `name` of `parent` begin on the
+/// disk, in 4 KiB blocks; 0 where the file system does not tell, or the
+/// sub-folder is another mount (never entered here).
 std::uint64_t firstBlockOf(int parent, const char *name)
 {
     bool crossed = false;
@@ -119,10 +124,41 @@ std::uint64_t firstBlockOf(int parent, const char *name)
     return map->fm_extents[0].fe_physical >> 12;
 }
 
+/// Blocks of 4 KiB per inode on the file system of `folder` (at least 1):
+/// an inode number times this is roughly where that inode's folder lies.
 std::uint64_t blocksPerInodeOf(int folder)
 {
     struct statfs status {};
     if (::fstatfs(folder, &status) != 0 || status.f_files == 0)
         return 1;
     return std::max<std::uint64_t>(1, std::uint64_t(status.f_blocks) * status.f_bsize / 4096 / status.f_files);
+}
+
+} // namespace
+
+std::vector<FolderReadPtr> subfolderReadsOf(const FolderRead &read, std::size_t most,
+                                            std::atomic<std::uint64_t> *blocksPerInode)
+{
+    std::vector<FolderReadPtr> reads;
+    if (!read.folder || !read.listWanted)
+        return reads;
+    const int folder = read.folder->descriptor.get();
+    if (blocksPerInode && blocksPerInode->load(std::memory_order_relaxed) == 0)
+        blocksPerInode->store(blocksPerInodeOf(folder), std::memory_order_relaxed);
+    const std::string &names = read.listing.subfolders;
+    for (std::size_t at = 0; at < names.size() && reads.size() < most;) {
+        auto sub = std::make_shared<FolderRead>();
+        sub->parent = read.folder;
+        sub->name.assign(names.c_str() + at);
+        sub->place = read.place;
+        sub->place.push_back(std::uint32_t(reads.size()));
+        sub->inode = read.listing.subfolderInodes[reads.size()];
+        sub->firstBlock = blocksPerInode ? firstBlockOf(folder, sub->name.c_str()) : 0;
+        sub->sizesWanted = read.sizesWanted;
+        sub->readAhead = true;
+        sub->sameFileSystem = read.sameFileSystem;
+        at += sub->name.size() + 1;
+        reads.push_back(std::move(sub));
+    }
+    return reads;
 }

@@ -81,13 +81,13 @@ inline constexpr std::size_t listingBytesAtMost = 2 * 1024 * 1024;
 /// thread (`onWalk`) met another mount, which it may not call into.
 bool readFolder(FolderRead &read, ReadPace *pace, bool onWalk, bool diskOrder);
 
-/// Where the entries of the sub-folder `name` of `parent` begin on the
-/// disk, in 4 KiB blocks; 0 where the file system does not tell, or the
-/// sub-folder is another mount (never entered here).
-std::uint64_t firstBlockOf(int parent, const char *name);
-/// Blocks of 4 KiB per inode on the file system of `folder` (at least 1):
-/// an inode number times this is roughly where that inode's folder lies.
-std::uint64_t blocksPerInodeOf(int folder);
+/// Reads of a folder's first sub-folders, at most `most` (each costs an
+/// open where the sweep places it): the walk enters them next. Given the
+/// sweep's `blocksPerInode` (of the file system, asked once: 0 until then),
+/// each is placed where its entries begin on the disk, which its inode
+/// number tells little of.
+std::vector<FolderReadPtr> subfolderReadsOf(const FolderRead &read, std::size_t most,
+                                            std::atomic<std::uint64_t> *blocksPerInode);
 
 /// Orders a large folder's files for its pieces of sizes: in the disk's
 /// order where its listing read from a disk (`fromDisk`), as its sizes will;

@@ -298,7 +298,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         // Made before the lock is taken again, which is held for microseconds only.
         std::vector<FolderReadPtr> subfolders;
         if (lists && went)
-            subfolders = subfolderReads(read, swept ? this : nullptr);
+            subfolders = subfolderReadsOf(read, swept ? waitingAtMost : windowAtMost, swept ? &blocksPerInode : nullptr);
         lock = locked(mutex);
         stepsFromDisk += ((blocks > 0 ? 256 : 0) - stepsFromDisk) / 8;
         lastReadDisk = blocks > 0;
@@ -337,36 +337,6 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
             requeue(read, Stage::Sizing, workersFor(*read)); // workers to share the pieces
         else
             finish(*read);
-    }
-
-    /// Reads of a folder's first sub-folders, as far as a window may reach
-    /// (the sweep's, only as many as may wait to start: each costs an open):
-    /// the walk enters them next. Given the sweep, each is placed where its
-    /// entries begin on the disk, which its inode number tells little of.
-    static std::vector<FolderReadPtr> subfolderReads(const FolderRead &read, Shared *sweep)
-    {
-        std::vector<FolderReadPtr> reads;
-        if (!read.folder || !read.listWanted)
-            return reads;
-        const int folder = read.folder->descriptor.get();
-        if (sweep && sweep->blocksPerInode.load(std::memory_order_relaxed) == 0)
-            sweep->blocksPerInode.store(blocksPerInodeOf(folder), std::memory_order_relaxed);
-        const std::string &names = read.listing.subfolders;
-        for (std::size_t at = 0; at < names.size() && reads.size() < (sweep ? waitingAtMost : windowAtMost);) {
-            auto sub = std::make_shared<FolderRead>();
-            sub->parent = read.folder;
-            sub->name.assign(names.c_str() + at);
-            sub->place = read.place;
-            sub->place.push_back(std::uint32_t(reads.size()));
-            sub->inode = read.listing.subfolderInodes[reads.size()];
-            sub->firstBlock = sweep ? firstBlockOf(folder, sub->name.c_str()) : 0;
-            sub->sizesWanted = read.sizesWanted;
-            sub->readAhead = true;
-            sub->sameFileSystem = read.sameFileSystem;
-            at += sub->name.size() + 1;
-            reads.push_back(std::move(sub));
-        }
-        return reads;
     }
 
     void finish(FolderRead &read)
