@@ -77,6 +77,7 @@ void orderPieces(FolderRead &read, bool fromDisk, ReadPace *pace)
     const FolderListing &listing = read.listing;
     if (!read.folder || !listing.sizesRead || listing.fileCount() <= read.pieceSize)
         return;
+    read.inListingOrder = !fromDisk;
     if (!fromDisk) {
         read.order.resize(listing.fileCount());
         std::iota(read.order.begin(), read.order.end(), 0);

@@ -49,7 +49,7 @@ struct FolderRead
     ino_t folderInode = 0;
     int openError = 0;
     bool notEntered = false;   ///< a mount the walk does not enter: neither read nor held
-    bool cutShort = false;     ///< stopped, cancelled or too large: of no use
+    std::atomic<bool> cutShort{false}; ///< stopped, cancelled or too large: of no use
     FolderListing listing;
     /// Reads of its first sub-folders, asked as soon as it was listed (some
     /// may have been dropped since for nearer ones: asked again when awaited).
@@ -60,11 +60,15 @@ struct FolderRead
     std::uint64_t generation = 0;
     bool workerOnly = false;   ///< it crosses into another mount: not on the walk's thread
     bool awaited = false;
-    std::vector<std::uint32_t> order; ///< files in inode order, queried in pieces
+    std::vector<std::uint32_t> order; ///< files in the order their pieces query them
+    bool inListingOrder = false;      ///< `order` is the listing's own: pieces done in turn give the first files
     std::size_t piecesTaken = 0;
     std::size_t piecesDone = 0;
+    std::vector<bool> pieceDone;
+    std::size_t piecesInTurn = 0; ///< the first pieces, all done
     std::size_t pieceSize = 512;  ///< files per piece of its sizes, set as it is listed
     bool holdsDescriptor = false; ///< counted among the descriptors held ahead
+    std::size_t heldBytes = 0;    ///< counted among the bytes held ahead
     std::atomic<bool> cancel{false};
 
     /// Whether the walk's thread may carry it out: a call into its folder returns.

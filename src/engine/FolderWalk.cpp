@@ -73,7 +73,7 @@ QList<SkippedEntry> FolderWalk::run()
     read->sizesWanted = sizesWanted();
     read->sameFileSystem = m_sameFileSystem;
     m_queue->ask(read);
-    if (!m_queue->await(read, *this) || m_stopped)
+    if (!m_queue->await(read, *this, 0) || m_stopped)
         return m_skipped;
     if (read->cutShort || read->openError != 0) {
         skip(m_path, QStringLiteral("cannot list it: %1").arg(reasonText(read->openError ? read->openError : EIO)));
@@ -172,7 +172,7 @@ bool FolderWalk::readSubfolder(FolderReadPtr &read, std::uint32_t index, const s
             m_queue->ask(read);
         }
         const bool ahead = read->readAhead;
-        if (!m_queue->await(read, *this) || m_stopped)
+        if (!m_queue->await(read, *this, 0) || m_stopped)
             return false;
         const bool outOfDescriptors = read->openError == EMFILE || read->openError == ENFILE;
         if (ahead && (read->cutShort || outOfDescriptors)) {
@@ -273,11 +273,17 @@ void FolderWalk::testFiles()
     m_tests.noteLocale();
     const std::size_t count = m_current->listing.fileCount();
     std::size_t work = 0; // since the last yield, in tests
+    std::size_t sized = 0; // files whose sizes are in: a large folder's first are tested while the rest are queried
     for (std::size_t i = 0; i < count && !m_stopped; ++i) {
         if (++work >= entriesPerPace) {
             work = 0;
             if (!keepGoing())
                 return;
+        }
+        if (i >= sized) {
+            if (!m_queue->await(m_current, *this, i + 1) || m_current->cutShort)
+                return; // stopped
+            sized = m_queue->sizedFiles(*m_current);
         }
         testFile(i);
     }

@@ -56,7 +56,7 @@ bool ReadQueue::ask(const FolderReadPtr &read)
     return m_shared->ask(read);
 }
 
-bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
+bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace, std::size_t files)
 {
     using Stage = FolderRead::Stage;
     Shared &s = *m_shared;
@@ -69,7 +69,12 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
     }
     read->awaited = true;
     auto paced = Clock::now();
-    while (read->stage != Stage::Done) {
+    // Listed, and the files asked for sized (where the pieces go in the
+    // listing's order, the walk tests the first while others are queried).
+    const auto ready = [&] {
+        return read->stage == Stage::Done || (read->stage == Stage::Sizing && !read->cutShort && Shared::sizedFiles(*read) >= files);
+    };
+    while (!ready()) {
         // Which steps this thread may take: sizes where the walk reads, a
         // listing only where it lists too; any step of the walk's own disk
         // where every worker is held by a share that may not answer, and any
@@ -92,7 +97,7 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
         }
         if (pace.stopped())
             return false;
-        if (!ran && read->stage != Stage::Done) {
+        if (!ran && !ready()) {
             const std::uint64_t seen = s.ended.load(std::memory_order_acquire);
             lock.unlock();
             // From the cache a read ends in microseconds; from a disk, a spin
@@ -100,7 +105,7 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
             if (!s.readsWait())
                 spinFor(s.ended, seen, spinBeforeSleep);
             lock = locked(s.mutex);
-            if (s.ended.load(std::memory_order_acquire) == seen && read->stage != Stage::Done)
+            if (s.ended.load(std::memory_order_acquire) == seen && !ready())
                 s.done.wait_for(lock, pacedWait);
         }
         if (Clock::now() - paced >= pacedWait) {
@@ -115,7 +120,7 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace)
     if (std::exchange(read->readAhead, false) && read->generation == s.generation) {
         --s.started;
         s.heldDescriptors -= read->holdsDescriptor ? 1 : 0;
-        s.heldBytes -= std::min(s.heldBytes, read->listing.bytes() + sizeof(FolderRead));
+        s.heldBytes -= std::exchange(read->heldBytes, 0);
         if (s.roomToResume(read->parent->mount))
             s.wake(true);
     }
@@ -141,6 +146,12 @@ bool ReadQueue::awaitSizes(const FolderReadPtr &read, ReadPace &pace)
         s.requeue(read, FolderRead::Stage::Sizing, s.workersFor(*read));
     }
     return await(read, pace) && !read->cutShort;
+}
+
+std::size_t ReadQueue::sizedFiles(const FolderRead &read)
+{
+    const std::unique_lock lock = locked(m_shared->mutex);
+    return Shared::sizedFiles(read);
 }
 
 void ReadQueue::discard()

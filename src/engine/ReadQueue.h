@@ -53,10 +53,13 @@ public:
     /// Asks for a read; one read ahead only while the window has room or a
     /// farther one gives way (else false).
     bool ask(const FolderReadPtr &read);
-    /// Waits until `read` is done, carrying it out here where that is safe
-    /// and yielding through `pace`; false when the pace said to stop (the
-    /// read is left to end alone).
-    bool await(const FolderReadPtr &read, ReadPace &pace);
+    /// Waits until `read` is listed and the sizes of its first `files` files
+    /// are in (all of them: until it is done), carrying out its steps here
+    /// where that is safe and yielding through `pace`; false when the pace
+    /// said to stop (the read is left to end alone).
+    bool await(const FolderReadPtr &read, ReadPace &pace, std::size_t files = SIZE_MAX);
+    /// How many of a read's first files have their sizes in, once it is listed.
+    std::size_t sizedFiles(const FolderRead &read);
     /// Queries the sizes of a folder read without them, as await() waits.
     bool awaitSizes(const FolderReadPtr &read, ReadPace &pace);
     /// Other code ran: every read asked ahead is stale.

@@ -127,6 +127,14 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         const dev_t timed = timedDevice.load(std::memory_order_relaxed);
         return timed != 0 && timed == mount.blockDevice ? seeks.load(std::memory_order_relaxed) : mount.rotational;
     }
+    /// How many of a read's first files have their sizes in (under the lock).
+    static std::size_t sizedFiles(const FolderRead &read)
+    {
+        const std::size_t files = read.listing.fileCount();
+        if (read.stage == Stage::Done)
+            return files;
+        return read.stage == Stage::Sizing && read.inListingOrder ? std::min(files, read.piecesInTurn * read.pieceSize) : 0;
+    }
     int trustedWorkers() const { return walkLists() ? limit - 1 : limit; }
     int workersFor(const FolderRead &read) const { return read.trusted() ? trustedWorkers() : workersAtMost; }
 
@@ -205,6 +213,8 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     void requeue(const FolderReadPtr &read, Stage stage, int wanted)
     {
         read->stage = stage;
+        read->pieceDone.assign(stage == Stage::Sizing ? pieces(*read) : 0, false);
+        read->piecesInTurn = 0;
         ensureWorkers(wanted);
         insert(read);
         wake(true, read->trusted());
@@ -233,12 +243,13 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     }
 
     /// A new generation: what was asked before is stale, and reads under way
-    /// that were asked ahead (`all`: every read) end as soon as they may.
+    /// that were asked ahead (`all`: every read) end as soon as they may. The
+    /// walk's own read keeps its place: its sizes may still be coming in.
     void dropAhead(bool all)
     {
         ++generation;
         started = heldDescriptors = heldBytes = 0;
-        queue.clear();
+        std::erase_if(queue, [all](const FolderReadPtr &read) { return all || read->readAhead; });
         for (const FolderReadPtr &read : running)
             if (all || read->readAhead)
                 read->cancel.store(true);
@@ -310,6 +321,9 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         ended.fetch_add(1, std::memory_order_release);
         if (!lists) {
             read.cutShort = read.cutShort || !went;
+            read.pieceDone[step.piece] = true;
+            while (read.piecesInTurn < read.pieceDone.size() && read.pieceDone[read.piecesInTurn])
+                ++read.piecesInTurn;
             if (++read.piecesDone == pieces(read))
                 finish(read);
         } else if (!went) {
@@ -344,7 +358,8 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         read.stage = Stage::Done;
         if (!read.readAhead || read.generation != generation)
             return;
-        heldBytes += read.listing.bytes() + sizeof(FolderRead);
+        read.heldBytes = read.listing.bytes() + sizeof(FolderRead);
+        heldBytes += read.heldBytes;
         // A folder with no sub-folders and its sizes read needs its descriptor no more.
         if (read.listing.subfolders.empty() && read.listing.sizesRead)
             read.folder.reset();

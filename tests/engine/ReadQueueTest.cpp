@@ -154,14 +154,17 @@ void ReadQueueTest::eventsAreThePlainWalks()
     expectedWalk(m_root, expected, makeSizeTest(criterion, QLocale::c()));
     // Measured; the walk alone; one worker beside it; as many readers as a
     // waiting disk would bring (they finish in any order); a share's way,
-    // where workers do every read; one worker sweeping a disk with one
-    // head, far ahead of the walk and in another order; and a disk in play,
-    // where workers list every folder, one of them alone or several.
+    // where workers do every read, many or one (which leaves a large
+    // folder's pieces waiting while the walk tests its first files); one
+    // worker sweeping a disk with one head, far ahead of the walk and in
+    // another order; and a disk in play, where workers list every folder,
+    // one of them alone or several.
     struct Way { int readers; bool remote; Disk disk; };
     const Way ways[] = {{0, false, Disk::AsMeasured}, {1, false, Disk::AsMeasured}, {2, false, Disk::AsMeasured},
                         {ReadConcurrency::most, false, Disk::AsMeasured}, {ReadConcurrency::most, true, Disk::AsMeasured},
-                        {1, false, Disk::OneHead}, {1, false, Disk::Waits}, {4, false, Disk::Waits}};
-    for (int round = 0; round < 16; ++round) { // the threads' timing differs from run to run
+                        {1, true, Disk::AsMeasured}, {1, false, Disk::OneHead}, {1, false, Disk::Waits},
+                        {4, false, Disk::Waits}};
+    for (int round = 0; round < 18; ++round) { // the threads' timing differs from run to run
         const Way &way = ways[round / 2];
         const FixedReaders readers(way.readers, way.remote, way.disk);
         RecordingPorts ports;
