@@ -282,7 +282,7 @@ void FolderWalk::testFiles()
         }
         if (i >= sized) {
             if (!m_queue->await(m_current, *this, i + 1) || m_current->cutShort)
-                return; // stopped
+                return; // stopped (only a stop cuts short the walk's own read)
             sized = m_queue->sizedFiles(*m_current);
         }
         testFile(i);

@@ -29,8 +29,8 @@ public:
     static constexpr std::size_t heldBytesAtMost = 16 * 1024 * 1024;
     /// Files per piece of a folder's sizes; fewer where each query may wait,
     /// so that more readers share a folder, but not so few that a folder of
-    /// a few dozen files is split: its two pieces wait for the same blocks of
-    /// inodes, and a cold walk of 40-file folders took a tenth longer so.
+    /// a few dozen files is split in two: a cold walk of a million files in
+    /// folders of 40 took 7 % longer so.
     static constexpr std::size_t piece = 512;
     static constexpr std::size_t pieceWhileReadsWait = 128;
     static constexpr int workersAtMost = 8;

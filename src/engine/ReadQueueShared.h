@@ -213,7 +213,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     void requeue(const FolderReadPtr &read, Stage stage, int wanted)
     {
         read->stage = stage;
-        read->pieceDone.assign(stage == Stage::Sizing ? pieces(*read) : 0, false);
+        read->pieceIsDone.assign(stage == Stage::Sizing ? pieces(*read) : 0, false);
         read->piecesInTurn = 0;
         ensureWorkers(wanted);
         insert(read);
@@ -321,8 +321,8 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         ended.fetch_add(1, std::memory_order_release);
         if (!lists) {
             read.cutShort = read.cutShort || !went;
-            read.pieceDone[step.piece] = true;
-            while (read.piecesInTurn < read.pieceDone.size() && read.pieceDone[read.piecesInTurn])
+            read.pieceIsDone[step.piece] = true;
+            while (read.piecesInTurn < read.pieceIsDone.size() && read.pieceIsDone[read.piecesInTurn])
                 ++read.piecesInTurn;
             if (++read.piecesDone == pieces(read))
                 finish(read);
