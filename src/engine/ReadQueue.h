@@ -33,6 +33,8 @@ public:
     /// folders of 40 took 7 % longer so.
     static constexpr std::size_t piece = 512;
     static constexpr std::size_t pieceWhileReadsWait = 128;
+    /// On a share each query is a round trip to the server: more readers share a folder there.
+    static constexpr std::size_t pieceOnShares = 32;
     static constexpr int workersAtMost = 8;
     /// Descriptors held by reads done ahead and not taken (a folder with no
     /// sub-folders gives its own back): as many as the sweep's window where

@@ -291,7 +291,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         const bool diskOrder = readsWait();
         const bool swept = sweeping();
         if (lists)
-            read.pieceSize = (diskOrder || !read.trusted()) && !swept ? pieceWhileReadsWait : piece;
+            read.pieceSize = !read.trusted() ? pieceOnShares : diskOrder && !swept ? pieceWhileReadsWait : piece;
         lock.unlock();
         const auto began = Clock::now();
         const bool went = lists ? readFolder(read, pace, onWalk, diskOrder) : readSizePiece(read, step.piece, pace);
