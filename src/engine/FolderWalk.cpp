@@ -273,7 +273,8 @@ void FolderWalk::testFiles()
     m_tests.noteLocale();
     const std::size_t count = m_current->listing.fileCount();
     std::size_t work = 0; // since the last yield, in tests
-    std::size_t sized = 0; // files whose sizes are in: a large folder's first are tested while the rest are queried
+    // Files whose sizes are in: a large folder's first are tested while the rest are queried.
+    std::size_t sized = m_queue->sizedFiles(*m_current);
     for (std::size_t i = 0; i < count && !m_stopped; ++i) {
         if (++work >= entriesPerPace) {
             work = 0;
