@@ -37,7 +37,14 @@ def wait_for(what, probe, seconds=60.0, state=None):
     state, if given, tells what was there instead."""
     end = time.monotonic() + seconds
     while time.monotonic() < end:
-        found = probe()
+        try:
+            found = probe()
+        except Exception as error:
+            # The tree changed under the walk (a closing message's buttons are
+            # gone between listing them and asking their role): asked again.
+            if type(error).__name__ != 'GError':
+                raise
+            found = None
         if found:
             return found
         time.sleep(0.1)
