@@ -63,9 +63,8 @@ struct FolderRead
     std::vector<std::uint32_t> order; ///< files in the order their pieces query them
     bool inListingOrder = false;      ///< `order` is the listing's own: pieces done in turn give the first files
     std::size_t piecesTaken = 0;
-    std::size_t piecesDone = 0;
     std::vector<bool> pieceIsDone;
-    std::size_t piecesInTurn = 0; ///< the first pieces, all done
+    std::size_t piecesInTurn = 0; ///< the first pieces, all done (all of them: the sizes are in)
     std::size_t pieceSize = 512;  ///< files per piece of its sizes, set as it is listed
     bool holdsDescriptor = false; ///< counted among the descriptors held ahead
     std::size_t heldBytes = 0;    ///< counted among the bytes held ahead

@@ -140,7 +140,7 @@ bool ReadQueue::awaitSizes(const FolderReadPtr &read, ReadPace &pace)
         FolderListing &listing = read->listing;
         listing.sizes.assign(listing.fileCount(), FileSize{});
         listing.sizesRead = true;
-        read->piecesTaken = read->piecesDone = 0;
+        read->piecesTaken = 0;
         if (read->order.empty() || !read->folder)
             return true;
         s.requeue(read, FolderRead::Stage::Sizing, s.workersFor(*read));

@@ -324,7 +324,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
             read.pieceIsDone[step.piece] = true;
             while (read.piecesInTurn < read.pieceIsDone.size() && read.pieceIsDone[read.piecesInTurn])
                 ++read.piecesInTurn;
-            if (++read.piecesDone == pieces(read))
+            if (read.piecesInTurn == read.pieceIsDone.size())
                 finish(read);
         } else if (!went) {
             read.workerOnly = true; // a crossing into another mount: a worker opens it
