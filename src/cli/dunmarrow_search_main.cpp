@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <stdio_ext.h>
 
 namespace {
 
@@ -129,6 +130,9 @@ int main(int argc, char **argv)
         report(command->warning.toUtf8());
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    // Only the walk's thread writes the rows: with workers running, stdio
+    // would otherwise take its lock three times a row (2 % of a warm walk).
+    __fsetlocking(stdout, FSETLOCKING_BYCALLER);
     FixedCriterion criteria(command->criterion);
     PrintedRows rows(command->nulTerminated);
     bool complete = true;

@@ -290,6 +290,8 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         const bool lists = step.piece == listingStep;
         const bool diskOrder = readsWait();
         const bool swept = sweeping();
+        // Reads of its sub-folders, where any may be asked ahead.
+        const std::size_t ahead = !lists || window(read.parent->mount) == 0 ? 0 : swept ? waitingAtMost : windowAtMost;
         if (lists)
             read.pieceSize = !read.trusted() ? pieceOnShares : diskOrder && !swept ? pieceWhileReadsWait : piece;
         lock.unlock();
@@ -309,7 +311,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         // Made before the lock is taken again, which is held for microseconds only.
         std::vector<FolderReadPtr> subfolders;
         if (lists && went)
-            subfolders = subfolderReadsOf(read, swept ? waitingAtMost : windowAtMost, swept ? &blocksPerInode : nullptr);
+            subfolders = subfolderReadsOf(read, ahead, swept ? &blocksPerInode : nullptr);
         lock = locked(mutex);
         stepsFromDisk += ((blocks > 0 ? 256 : 0) - stepsFromDisk) / 8;
         lastReadDisk = blocks > 0;
