@@ -1,6 +1,6 @@
 #include "engine/FolderListing.h"
 
-#include "engine/DirectoryReader.h"
+#include "engine/DirectoryEntries.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -95,12 +95,12 @@ bool ReadPace::keepGoingIfDue()
 
 bool listFolder(int directory, bool rewind, FolderListing &listing, const ReadLimits &limits)
 {
-    // One reader and one listing per thread, reused from folder to folder.
+    // One entry buffer and one listing per thread, reused from folder to folder.
     // The listing grows in the reused one and is copied out at its size: a
     // handful of allocations per folder rather than one per doubling of each
     // part, most of them freed on another thread, which contends for the
     // allocator's lock. A large one is moved out, not kept.
-    thread_local DirectoryReader reader;
+    thread_local DirectoryEntries entries;
     thread_local FolderListing built;
     listing = FolderListing{};
     built.files.clear();
@@ -109,11 +109,11 @@ bool listFolder(int directory, bool rewind, FolderListing &listing, const ReadLi
     built.subfolders.clear();
     built.subfolderInodes.clear();
     built.untyped.clear();
-    reader.start(directory, rewind);
+    entries.start(directory, rewind);
     DirectoryEntry entry;
-    std::size_t entries = 0;
+    std::size_t listed = 0;
     std::size_t work = 0; // since the last offer of a yield, in listed entries
-    while (reader.next(entry)) {
+    while (entries.next(entry)) {
         work += 1;
         if (entry.type == DT_REG) {
             addFile(built, entry.name.data(), entry.name.size(), entry.inode);
@@ -124,7 +124,7 @@ bool listFolder(int directory, bool rewind, FolderListing &listing, const ReadLi
             work += entriesPerPace / sizesPerPace; // a type query costs as much as a size query
         }
         // Counted as if every entry were a file with its size: the most it can take.
-        if (built.files.size() + built.subfolders.size() + ++entries * perFile > limits.maxBytes || cancelled(limits))
+        if (built.files.size() + built.subfolders.size() + ++listed * perFile > limits.maxBytes || cancelled(limits))
             return false;
         if (limits.pace && work >= entriesPerPace) {
             work = 0;
@@ -134,8 +134,8 @@ bool listFolder(int directory, bool rewind, FolderListing &listing, const ReadLi
             return false;
         }
     }
-    built.listError = reader.error();
-    if (entries > 4096)
+    built.listError = entries.error();
+    if (listed > 4096)
         listing = std::move(built);
     else
         listing = built;

@@ -27,8 +27,7 @@ bool readFolder(FolderRead &read, ReadPace *pace, bool onWalk, bool diskOrder)
     }
     auto folder = std::make_shared<PinnedFolder>();
     struct stat status {};
-    // What it is, to tell it again if it is reopened by name: asked here only
-    // where the walk may not ask later (a share), or to tell it now.
+    // What it is, to tell it again if reopened: asked here only where the walk may not ask later.
     const bool identify = crossed || !parent.mount.trusted() || !read.listWanted;
     if (identify && ::fstat(descriptor.get(), &status) == 0) {
         read.folderDevice = status.st_dev;
@@ -53,8 +52,7 @@ bool readFolder(FolderRead &read, ReadPace *pace, bool onWalk, bool diskOrder)
     if (complete && read.sizesWanted) {
         listing.sizes.resize(listing.fileCount());
         listing.sizesRead = true;
-        // In the order of the disk where reads wait for it. A large folder's
-        // sizes are left to pieces, ordered once its listing is read.
+        // In the disk's order where reads wait for it; a large folder's are left to pieces.
         if (listing.fileCount() <= read.pieceSize) {
             if (diskOrder) {
                 read.order = inodeOrder(listing, pace);
@@ -94,9 +92,8 @@ bool readSizePiece(FolderRead &read, std::size_t piece, ReadPace *pace)
 {
     const std::size_t begin = piece * read.pieceSize;
     const std::size_t count = std::min(read.pieceSize, read.order.size() - begin);
-    // Through a descriptor of its own where opening one costs no round trip:
-    // threads that share one contend for the kernel's count of its users at
-    // every query.
+    // Through a descriptor of its own where that costs no round trip:
+    // threads sharing one contend for its count of users at every query.
     const int shared = read.folder->descriptor.get();
     const UniqueFd own(read.trusted() ? ::openat(shared, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
     return querySizes(own.valid() ? own.get() : shared, read.listing, read.order.data() + begin, count,
@@ -106,8 +103,7 @@ bool readSizePiece(FolderRead &read, std::size_t piece, ReadPace *pace)
 namespace {
 
 /// Where the entries of the sub-folder `name` of `parent` begin on the
-/// disk, in 4 KiB blocks; 0 where the file system does not tell, or the
-/// sub-folder is another mount (never entered here).
+/// disk, in 4 KiB blocks; 0 where the file system does not tell.
 std::uint64_t firstBlockOf(int parent, const char *name)
 {
     bool crossed = false;

@@ -31,13 +31,10 @@ struct FolderRead
     // What is asked.
     FolderPin parent;
     std::string name;
-    /// Its place in the walk's order: the index of each folder on the way
-    /// down from the top; reads nearer the walk sort first.
+    /// Its place in the walk's order: the index of each folder on the way down.
     std::vector<std::uint32_t> place;
     ino_t inode = 0;           ///< as its parent's listing gives it: roughly where it lies on the disk
-    /// Where its entries begin on the disk, in 4 KiB blocks, where the file
-    /// system told (0: not asked, or not told).
-    std::uint64_t firstBlock = 0;
+    std::uint64_t firstBlock = 0; ///< where its entries begin on the disk, in 4 KiB blocks (0: not known)
     bool listWanted = true;    ///< false: only opened (a folder above the walk, reopened)
     bool sizesWanted = true;
     bool readAhead = false;    ///< asked before the walk needs it: too large a listing is given up
@@ -51,8 +48,7 @@ struct FolderRead
     bool notEntered = false;   ///< a mount the walk does not enter: neither read nor held
     std::atomic<bool> cutShort{false}; ///< stopped, cancelled or too large: of no use
     FolderListing listing;
-    /// Reads of its first sub-folders, asked as soon as it was listed (some
-    /// may have been dropped since for nearer ones: asked again when awaited).
+    /// Reads of its first sub-folders, asked as soon as it was listed.
     std::vector<std::shared_ptr<FolderRead>> subfolderReads;
 
     // The queue's, under its lock.
@@ -79,22 +75,18 @@ using FolderReadPtr = std::shared_ptr<FolderRead>;
 inline constexpr std::size_t listingBytesAtMost = 2 * 1024 * 1024;
 
 /// Opens and lists a read's folder, and queries its sizes when they are no
-/// more than a piece (more are left to pieces), in the order of the disk
-/// with `diskOrder`. False when it must be left to a worker: the walk's
-/// thread (`onWalk`) met another mount, which it may not call into.
+/// more than a piece, in the disk's order with `diskOrder`. False when the
+/// walk's thread (`onWalk`) met another mount, which only a worker may open.
 bool readFolder(FolderRead &read, ReadPace *pace, bool onWalk, bool diskOrder);
 
-/// Reads of a folder's first sub-folders, at most `most` (each costs an
-/// open where the sweep places it): the walk enters them next. Given the
-/// sweep's `blocksPerInode` (of the file system, asked once: 0 until then),
-/// each is placed where its entries begin on the disk, which its inode
-/// number tells little of.
+/// Reads of a folder's first `most` sub-folders, which the walk enters next.
+/// Given the sweep's `blocksPerInode` (asked once: 0 until then), each is
+/// placed where its entries begin on the disk.
 std::vector<FolderReadPtr> subfolderReadsOf(const FolderRead &read, std::size_t most,
                                             std::atomic<std::uint64_t> *blocksPerInode);
 
 /// Orders a large folder's files for its pieces of sizes: in the disk's
-/// order where its listing read from a disk (`fromDisk`), as its sizes will;
-/// else in the listing's own, as the processor's caches hold them.
+/// order where its listing read from a disk (`fromDisk`), else the listing's.
 void orderPieces(FolderRead &read, bool fromDisk, ReadPace *pace);
 /// Queries the sizes of piece `piece` of a read's files; false when cut short.
 bool readSizePiece(FolderRead &read, std::size_t piece, ReadPace *pace);

@@ -11,14 +11,12 @@ namespace {
 constexpr std::chrono::milliseconds stretch{50};
 constexpr std::size_t readsPerStretch = 16;
 // Where reads seek, twice the readers must end this many times the reads a
-// second to be chosen: another read in flight may only add seeks. Elsewhere
-// half the readers must, by as much: a disk without a head serves many reads
-// at once, and a stretch that ran into a slow part of the tree must not send
-// the walk to fewer.
+// second to be chosen (another read in flight may only add seeks); elsewhere
+// half the readers must (a stretch in a slow part of the tree must not send
+// the walk to fewer).
 constexpr double clearGain = 1.15;
 // Each stretch scales by this what the earlier ones with as many readers
-// weigh: a part of the tree unlike the rest (the first trial of a number
-// ran into one large folder) must not decide for long.
+// weigh: a part of the tree unlike the rest must not decide for long.
 constexpr double keptPerStretch = 0.5;
 // Each number next to the best is tried again every so many stretches.
 constexpr int explorePeriod = 6;
@@ -31,8 +29,7 @@ int levelOf(int limit)
 
 int ReadConcurrency::fixedByEnvironment()
 {
-    // Unset, empty, zero or no number: measured, as a script that empties the
-    // variable to undo a fixed number expects.
+    // Unset, empty, zero or no number: measured.
     const char *readers = std::getenv("DUNMARROW_READERS");
     const int fixedTo = readers ? std::atoi(readers) : 0;
     return fixedTo > 0 ? std::min(fixedTo, most) : 0;
@@ -75,12 +72,10 @@ int ReadConcurrency::choose() const
         if (m_lastStretch[level] > 0 && (level < best ? score(level) >= score(best) : score(level) > score(best)))
             best = level;
     // Its neighbours are tried, first once each, then now and then, the one
-    // tried least lately first (a rate taken far back in the tree must not
-    // hold the walk for long): fewer readers first where reads seek (more
-    // only add seeks), more elsewhere. Where reads seek, a lone reader sweeps
-    // up the disk, a way of reading of its own, and is tried as well: on a
-    // drive that orders the reads queued to it, two readers in the walk's
-    // order may lose to four, and the climb would never reach one.
+    // tried least lately first: fewer readers first where reads seek, more
+    // elsewhere. Where reads seek, a lone reader (which sweeps up the disk)
+    // is tried as well: on a drive that orders its queue, two readers may
+    // lose to four, and the climb would never reach one.
     const int first = m_seeks ? best - 1 : best + 1;
     int chosen = best;
     for (const int next : {first, m_seeks ? 0 : -1, 2 * best - first}) {

@@ -7,15 +7,11 @@
 
 /// How many folder reads may be in flight at once where reads wait for a
 /// disk, found by trying: the walk runs in stretches with 1, 2, 4 or 8
-/// readers and keeps the number whose stretches ended the most reads per
+/// readers and keeps the number whose stretches ended the most reads a
 /// second, the latest weighing most. Where reads seek, more readers count
-/// only for what they clearly gain; where the disk serves many at once,
-/// fewer do. The numbers next to the best are tried now and then,
-/// the one tried least lately first, so that each is measured across the
-/// same parts of the tree, and so is a lone reader where reads seek, which
-/// sweeps up the disk instead. Waiting reads are no reason by themselves: on
-/// a disk with one head every read waits, and a second read in flight only
-/// adds seeks. Used by the walk's thread only.
+/// only for a clear gain; elsewhere fewer do. The neighbours of the best are
+/// tried now and then. Waiting reads are no reason by themselves: on a disk
+/// with one head every read waits. Used by the walk's thread only.
 class ReadConcurrency final
 {
 public:
@@ -28,19 +24,15 @@ public:
     bool trying() const { return m_trying; }
     /// `reads` more reads ended; true when the limit changed.
     bool note(std::size_t reads, Clock::time_point now = Clock::now());
-    /// Whether reads seek, as the disk's read times tell or, until they do,
-    /// as it says of itself: where they seek, more readers must gain more.
-    /// Rates measured before a change are of another way of reading (a lone
-    /// reader sweeping, or the walk alone): forgotten, and the trials, if
-    /// begun, begin again. True when the limit changed.
+    /// Whether reads seek: rates measured before a change are of another way
+    /// of reading, forgotten, and trials under way begin again. True when
+    /// the limit changed.
     bool diskSeeks(bool seeks);
-    /// Reads wait for a disk from now on (`wait`), or no longer: the trials
-    /// begin, from four readers where reads seek, from all of them where the
-    /// disk serves many reads at once; or they end, and the caller settles
-    /// the limit. True when the limit changed.
+    /// Reads wait for a disk from now on (`wait`): the trials begin, from four
+    /// readers where reads seek, else from eight; or no longer: they end, and
+    /// the caller settles the limit. True when the limit changed.
     bool readsWait(bool wait);
-    /// Sets the limit without a trial (reads from the cache are processor
-    /// time: one reader per processor); true when it changed.
+    /// Sets the limit without a trial; true when it changed.
     bool settle(int limit);
     /// Fixes the limit whatever is measured (tests; benchmarks set
     /// DUNMARROW_READERS to compare fixed numbers); 0 measures again.

@@ -27,12 +27,9 @@ ReadQueue::ReadQueue(const MountInfo &start)
 
 bool ReadQueue::watchDisk(const MountInfo &disk)
 {
-    // Counted from now: what a read costs is known 50 ms later, not after a
-    // first folder that may itself have waited long. What the disk says of
-    // itself (from how many readers the trials begin, which of more or fewer
-    // must gain, whether a lone one sweeps) holds only until its read times
-    // tell: a virtual disk may claim to spin, and a loop device on a spinning
-    // disk claims not to. Where it keeps no counts, it stands.
+    // Counted from now. What the disk says of itself holds only until its
+    // read times tell (a virtual disk may claim to spin, a loop device on a
+    // spinning disk claims not to), or where it keeps no counts.
     Shared &s = *m_shared;
     s.readTime = DeviceReadTime(disk.blockDevice);
     s.readTime.sample();
@@ -76,9 +73,8 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace, std::size_t fil
     };
     while (!ready()) {
         // Which steps this thread may take: sizes where the walk reads, a
-        // listing only where it lists too; any step of the walk's own disk
-        // where every worker is held by a share that may not answer, and any
-        // step at all where no worker runs.
+        // listing where it lists too; any on its own disk where every worker
+        // is held by a share, and any at all where no worker runs.
         const bool held = s.sharesRunning == s.workers;
         const bool sizes = (read->trusted() && (s.walkReads() || held)) || s.workers == 0;
         const bool lists = sizes && (s.walkLists() || held);
@@ -90,7 +86,8 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace, std::size_t fil
                              && s.mayStart(*s.queue.front(), true));
         if (ran) {
             // Its own step, or rather than sit idle until a worker ends it, the nearest one waiting.
-            s.run(s.take(stepLeft ? read : s.queue.front()), lock, &pace, true);
+            const FolderReadPtr step = stepLeft ? read : s.queue.front();
+            s.run(step, s.take(step), lock, &pace, true);
         } else if (read->stage == Stage::Waiting) {
             s.ensureWorkers(s.workersFor(*read)); // only a worker may read it
             s.wake(true, read->trusted());
@@ -100,8 +97,7 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace, std::size_t fil
         if (!ran && !ready()) {
             const std::uint64_t seen = s.ended.load(std::memory_order_acquire);
             lock.unlock();
-            // From the cache a read ends in microseconds; from a disk, a spin
-            // would only take a processor from the workers.
+            // From a disk, a spin would only take a processor from the workers.
             if (!s.readsWait())
                 spinFor(s.ended, seen, spinBeforeSleep);
             lock = locked(s.mutex);
@@ -129,8 +125,7 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace, std::size_t fil
 
 bool ReadQueue::awaitSizes(const FolderReadPtr &read, ReadPace &pace)
 {
-    // Sorted before the lock is taken, with yields: the read is done and
-    // taken, and no worker looks at it until it is queued again.
+    // Sorted unlocked, with yields: no worker looks at a read taken until it is queued again.
     read->order = inodeOrder(read->listing, &pace);
     if (pace.stopped())
         return false;
@@ -167,12 +162,10 @@ void ReadQueue::noteProgress(const MountInfo &at)
     bool changed = at.trusted() && at.blockDevice != s.readTime.device() && watchDisk(at);
     const std::uint64_t ended = s.ended.load(std::memory_order_relaxed);
     const std::uint64_t reads = ended - std::exchange(m_endedNoted, ended);
-    // Its read times may also have told while the walk listed a large folder.
     s.timeReads();
     if (s.timedDevice.load(std::memory_order_relaxed) != 0)
         changed = m_concurrency->diskSeeks(s.seeks.load(std::memory_order_relaxed)) || changed;
-    // Reads from the cache are processor time: one reader per processor.
-    // While a disk is in play, the rate decides.
+    // From the cache, one reader per processor; while a disk is in play, the rate decides.
     changed = m_concurrency->readsWait(s.readsWait()) || changed;
     changed = (m_concurrency->trying() ? m_concurrency->note(reads) : m_concurrency->settle(m_processors)) || changed;
     if (!changed)

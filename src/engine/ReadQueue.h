@@ -20,26 +20,22 @@ class ReadQueue final
 public:
     // Bounds, whatever the tree: reads ahead started and not taken (more for
     // a lone reader sweeping a disk: the more it may choose from, the shorter
-    // its way; once full, it reads each folder as the walk asks for it, in the
-    // walk's order, a seek each); reads known and not started (the farthest
-    // give way); listings read ahead and not taken.
+    // its way); reads waiting (the farthest give way); listings held ahead.
     static constexpr std::size_t windowAtMost = 512;
     static constexpr std::size_t sweepWindowAtMost = 16384;
     static constexpr std::size_t waitingAtMost = 4096;
     static constexpr std::size_t heldBytesAtMost = 16 * 1024 * 1024;
-    /// Files per piece of a folder's sizes; fewer where each query may wait,
-    /// so that more readers share a folder, but not so few that a folder of
-    /// a few dozen files is split in two: a cold walk of a million files in
-    /// folders of 40 took 7 % longer so.
+    /// Files per piece of a folder's sizes: fewer where each query may wait,
+    /// so that more readers share a folder (fewest on a share, where each is a
+    /// round trip), but not so few that a folder of a few dozen files is split
+    /// in two (a cold walk of a million files in folders of 40: 7 % longer).
     static constexpr std::size_t piece = 512;
     static constexpr std::size_t pieceWhileReadsWait = 128;
-    /// On a share each query is a round trip to the server: more readers share a folder there.
     static constexpr std::size_t pieceOnShares = 32;
     static constexpr int workersAtMost = 8;
-    /// Descriptors held by reads done ahead and not taken (a folder with no
-    /// sub-folders gives its own back): as many as the sweep's window where
-    /// the process may open that many and a few hundred more, left to the
-    /// walk's own folders, the window and what the user's actions open.
+    /// Descriptors held by reads done ahead and not taken: the sweep's window
+    /// where the process may open that many, leaving a few hundred to the
+    /// walk's own folders and to what the user's actions open.
     static std::size_t heldDescriptorsAtMost();
     static constexpr std::size_t descriptorsLeftToOthers = 512;
     /// The descriptors a program that walks asks for at its start.
@@ -56,9 +52,8 @@ public:
     /// farther one gives way (else false).
     bool ask(const FolderReadPtr &read);
     /// Waits until `read` is listed and the sizes of its first `files` files
-    /// are in (all of them: until it is done), carrying out its steps here
-    /// where that is safe and yielding through `pace`; false when the pace
-    /// said to stop (the read is left to end alone).
+    /// are in, carrying out steps here where that is safe and yielding
+    /// through `pace`; false when the pace said to stop.
     bool await(const FolderReadPtr &read, ReadPace &pace, std::size_t files = SIZE_MAX);
     /// How many of a read's first files have their sizes in, once it is listed.
     std::size_t sizedFiles(const FolderRead &read);
@@ -66,12 +61,11 @@ public:
     bool awaitSizes(const FolderReadPtr &read, ReadPace &pace);
     /// Other code ran: every read asked ahead is stale.
     void discard();
-    /// The walk entered a folder on `at`: the rate that decides how many
-    /// read, and the disk whose read times tell whether reads seek.
+    /// The walk entered a folder on `at`: counts the rate that decides how
+    /// many read, and watches the disk whose read times tell whether reads seek.
     void noteProgress(const MountInfo &at);
     /// Tests: queues made while this holds take their disk for one in play
-    /// from the first (`Waits`: the walk leaves its listings to workers), or
-    /// for one whose reads seek (`OneHead`: a lone reader sweeps it).
+    /// (`Waits`) or for one whose reads seek (`OneHead`) from the start.
     enum class AssumedDisk { AsMeasured, Waits, OneHead };
     static void assumeDisk(AssumedDisk disk) { s_assumed.store(disk); }
 

@@ -3,7 +3,7 @@
 // The queue as its workers and the walk share it: private to ReadQueue.cpp.
 #include "engine/DeviceReadTime.h"
 #include "engine/ReadQueue.h"
-#include "engine/ReaderThreads.h"
+#include "engine/ReadQueueThreads.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -17,9 +17,8 @@
 namespace {
 
 // A short spin saves a sleep and a wake-up when a read ends at once (from a
-// warm cache a folder takes microseconds); a long one would take processor
-// time from the walk on a loaded machine. Workers spin as long before they
-// sleep: the walk asks for the next folder as soon as it takes one.
+// warm cache a folder takes microseconds); a long one takes processor time
+// from the walk on a loaded machine. Workers spin as long for the next ask.
 constexpr std::chrono::microseconds spinBeforeSleep{50};
 // The walk offers a yield this often while it waits for a worker.
 constexpr std::chrono::milliseconds pacedWait{2};
@@ -31,13 +30,6 @@ std::size_t pieces(const FolderRead &read)
 {
     return (read.order.size() + read.pieceSize - 1) / read.pieceSize;
 }
-
-/// One step of a read: its listing, or one piece of its sizes.
-struct Step
-{
-    FolderReadPtr read;
-    std::size_t piece = listingStep;
-};
 
 } // namespace
 
@@ -64,28 +56,24 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     int sharesRunning = 0;  ///< workers on reads only a worker may make (shares, crossings), which may never return
     bool quit = false;
     std::uint64_t lastPlace = 0; ///< where the sweep read last
-    /// Blocks of 4 KiB per inode on the walk's file system, to place a folder
-    /// by its inode where its first block is not known (inode tables are
-    /// spread as the blocks are).
+    /// Blocks of 4 KiB per inode on the walk's file system: places a folder
+    /// by its inode where its first block is not known.
     std::atomic<std::uint64_t> blocksPerInode{0};
-    /// How many of the last steps read blocks from a device, in 256ths. Not
-    /// how long they took: a large folder from the cache takes milliseconds,
-    /// and a thread preempted on a busy machine waits for a processor.
+    /// How many of the last steps read blocks from a device, in 256ths; not
+    /// how long they took, which a large cached folder or a preempted thread
+    /// also makes long.
     int stepsFromDisk = 0;
-    /// Most steps read from a device: a disk is in play, until nearly all
-    /// come from the cache again. A warm walk whose first few folders were
-    /// read from the disk walked the rest as a cold one, /usr a quarter slower.
+    /// Most steps read from a device, until nearly all come from the cache
+    /// again (a warm walk that met a few cold folders first must not walk on
+    /// as a cold one: /usr took a quarter longer so).
     std::atomic<bool> diskInPlay{false};
-    /// The last step ended read from a device. Until enough steps have ended
-    /// to tell a disk in play, this alone keeps the walk from listing: one
-    /// listing of a large cold folder took seconds on its thread, each call
-    /// waiting for several seeks. Any reader's step, not only the walk's own:
-    /// the walk that lists no more takes no step to tell it the disk is gone
-    /// (one page read in a warm walk left it waiting on two workers to the
-    /// end, a walk of a million files 1.2 s instead of 0.9).
+    /// Any reader's last step read from a device: until a disk is told in
+    /// play, this alone keeps the walk from listing (a large cold folder took
+    /// seconds on its thread). Any reader's, since a walk that no longer lists
+    /// would never see the disk go.
     bool lastReadDisk = false;
     /// The walk's disk takes 2 ms or more per read, by its own counts (where
-    /// it keeps none, it says it has one head).
+    /// it keeps none, as it says of itself).
     std::atomic<bool> seeks{false};
     /// The walk's disk, as the folders it entered tell: the walk's thread only.
     DeviceReadTime readTime;
@@ -94,28 +82,22 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
 
     bool readsWait() const { return diskInPlay.load(std::memory_order_relaxed); }
     bool readsSeek() const { return readsWait() && seeks.load(std::memory_order_relaxed); }
-    /// Where reads seek, a lone reader is a worker reading what the walk will
-    /// need in the disk's order (where each folder begins, swept upward), not
-    /// the walk in its own.
+    /// Where reads seek, a lone reader is a worker sweeping up the disk, not the walk.
     bool sweeping() const { return limit == 1 && readsSeek(); }
-    /// Whether the walk's thread queries sizes on a trusted mount. Not where
-    /// reads seek: one call there may wait behind the workers' reads for a
-    /// hundred milliseconds, while the walk waiting on a worker yields every few.
+    /// Whether the walk's thread queries sizes on a trusted mount: not where
+    /// one call may wait behind the workers' seeks for a hundred milliseconds.
     bool walkReads() const { return !readsSeek(); }
-    /// Whether it opens and lists folders too. Not while a disk is in play, nor
-    /// while the last step read from one: a listing waits behind the
-    /// workers' reads, for a hundred milliseconds where the disk stalls a
-    /// moment, and only reads ahead keep up with it.
+    /// Whether it lists folders too: not while a disk is in play, where a
+    /// listing waits behind the workers' reads and only reads ahead keep up.
     bool walkLists() const { return !readsWait() && !lastReadDisk; }
     /// Takes the walk's disk's read times, on the walk's thread.
     void timeReads()
     {
         if (!readTime.sample(!sweeping()))
             return;
-        // Milliseconds: 2 or more, a head that moves. Once told so, until a
-        // request takes under 1: a disk whose figures lie near one mark would
-        // be told anew at every other figure, and each time the trials of how
-        // many read forget what they measured.
+        // 2 ms or more a request: a head that moves; then until under 1 ms,
+        // so that a disk near one mark does not restart the trials of how many
+        // read at every other figure.
         seeks.store(readTime.perRequest() >= (seeks.load(std::memory_order_relaxed) ? 1.0 : 2.0),
                     std::memory_order_relaxed);
         timedDevice.store(readTime.device(), std::memory_order_relaxed);
@@ -161,7 +143,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     }
 
     /// Whether the walk took enough of what was read ahead to wake a worker
-    /// held back by the bounds: a wake-up per read taken would cost more than the read.
+    /// held back by the bounds (a wake-up per read taken costs more than the read).
     bool roomToResume(const MountInfo &mount) const
     {
         return 4 * started <= 3 * window(mount) && 4 * heldDescriptors <= 3 * heldAtMost
@@ -188,12 +170,10 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         return chosen;
     }
 
-    /// There is more to do: a sleeping worker, if any, is woken (a notice
-    /// with nobody waiting costs no system call), unless every worker's
-    /// place on trusted mounts is taken and the work is there: one woken
-    /// then finds nothing it may start and sleeps again, two switches of
-    /// threads for nothing, tens of thousands in a cold walk. A worker that
-    /// ends a step takes the next itself.
+    /// There is more to do: a sleeping worker is woken, unless every place
+    /// on trusted mounts is taken (it would find nothing it may start: tens of
+    /// thousands of switches of threads in a cold walk); a worker that ends
+    /// a step takes the next itself.
     void wake(bool all, bool trusted = true)
     {
         queued.fetch_add(1, std::memory_order_release);
@@ -242,9 +222,8 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         return true;
     }
 
-    /// A new generation: what was asked before is stale, and reads under way
-    /// that were asked ahead (`all`: every read) end as soon as they may. The
-    /// walk's own read keeps its place: its sizes may still be coming in.
+    /// A new generation: what was asked ahead (`all`: everything) is stale and
+    /// ends as soon as it may. The walk's own read keeps its place.
     void dropAhead(bool all)
     {
         ++generation;
@@ -266,15 +245,16 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         }
     }
 
-    /// By value: `read` may be the queue's own entry, which this drops.
-    Step take(FolderReadPtr read)
+    /// Takes a read's next step: its listing, or the piece of sizes returned. By
+    /// value: `read` may be the queue's own entry, which this drops.
+    std::size_t take(FolderReadPtr read)
     {
-        Step step{read};
+        std::size_t step = listingStep;
         if (read->stage == Stage::Waiting) {
             read->stage = Stage::Listing;
             started += read->readAhead && read->generation == generation ? 1 : 0;
         } else {
-            step.piece = read->piecesTaken++;
+            step = read->piecesTaken++;
         }
         if (read->stage == Stage::Listing || read->piecesTaken == pieces(*read))
             if (const auto at = std::find(queue.begin(), queue.end(), read); at != queue.end())
@@ -284,10 +264,11 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
     }
 
     /// Carries out a step taken, unlocked meanwhile.
-    void run(const Step &step, std::unique_lock<std::mutex> &lock, ReadPace *pace, bool onWalk)
+    void run(const FolderReadPtr &taken, std::size_t step, std::unique_lock<std::mutex> &lock, ReadPace *pace,
+             bool onWalk)
     {
-        FolderRead &read = *step.read;
-        const bool lists = step.piece == listingStep;
+        FolderRead &read = *taken;
+        const bool lists = step == listingStep;
         const bool diskOrder = readsWait();
         const bool swept = sweeping();
         // Reads of its sub-folders, where any may be asked ahead.
@@ -296,14 +277,13 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
             read.pieceSize = !read.trusted() ? pieceOnShares : diskOrder && !swept ? pieceWhileReadsWait : piece;
         lock.unlock();
         const auto began = Clock::now();
-        const bool went = lists ? readFolder(read, pace, onWalk, diskOrder) : readSizePiece(read, step.piece, pace);
+        const bool went = lists ? readFolder(read, pace, onWalk, diskOrder) : readSizePiece(read, step, pace);
         const std::int64_t blocks = blocksReadSince(began);
         if (lists && went) {
-            // A large folder's sizes are queried in the disk's order where its
-            // inodes are read from a head (out of it each query may be a
-            // seek); elsewhere in the listing's own, which took a cold walk of
-            // 300,000 files in one folder a sixteenth less. Its listing's reads
-            // may tell what the walk's disk is, as soon as it is listed.
+            // A large folder's sizes go in the disk's order where its inodes
+            // come from a head; elsewhere in the listing's own (a cold folder
+            // of 300,000 files: a sixteenth less). Its listing's reads may
+            // tell what the walk's disk is.
             if (onWalk && blocks > 0)
                 timeReads();
             orderPieces(read, (diskOrder || blocks > 0) && seeksOn(read.parent->mount), pace);
@@ -319,29 +299,28 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
             diskInPlay.store(true, std::memory_order_relaxed);
         else if (stepsFromDisk < 16 && s_assumed.load() == AssumedDisk::AsMeasured)
             diskInPlay.store(false, std::memory_order_relaxed);
-        running.erase(std::find(running.begin(), running.end(), step.read));
+        running.erase(std::find(running.begin(), running.end(), taken));
         ended.fetch_add(1, std::memory_order_release);
         if (!lists) {
             read.cutShort = read.cutShort || !went;
-            read.pieceIsDone[step.piece] = true;
+            read.pieceIsDone[step] = true;
             while (read.piecesInTurn < read.pieceIsDone.size() && read.pieceIsDone[read.piecesInTurn])
                 ++read.piecesInTurn;
             if (read.piecesInTurn == read.pieceIsDone.size())
                 finish(read);
         } else if (!went) {
             read.workerOnly = true; // a crossing into another mount: a worker opens it
-            requeue(step.read, Stage::Waiting, 1);
+            requeue(taken, Stage::Waiting, 1);
         } else {
-            listed(step.read, subfolders);
+            listed(taken, subfolders);
         }
-        // Only the walk sleeps on it, for the read it awaits; waking it for
-        // every other step would cost a switch of threads each.
+        // Only the walk sleeps on it, for the read it awaits.
         if (read.awaited)
             done.notify_one();
     }
 
-    /// A read listed: its sub-folders are asked for while the window has room,
-    /// and a large folder's sizes go to the queue in pieces.
+    /// A read listed: its sub-folders are asked for while the window has room;
+    /// a large folder's sizes go to the queue in pieces.
     void listed(const FolderReadPtr &read, std::vector<FolderReadPtr> &subfolders)
     {
         for (FolderReadPtr &sub : subfolders) {
@@ -378,7 +357,7 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
                 const int trusted = read->trusted() ? 1 : 0;
                 trustedRunning += trusted;
                 sharesRunning += 1 - trusted;
-                run(take(read), lock, nullptr, false);
+                run(read, take(read), lock, nullptr, false);
                 trustedRunning -= trusted;
                 sharesRunning -= 1 - trusted;
                 continue;

@@ -1,7 +1,7 @@
 #include "results/ShownPath.h"
 
 #include "base/SystemError.h"
-#include "engine/DirectoryReader.h"
+#include "engine/DirectoryEntries.h"
 #include "engine/FolderPath.h"
 #include "engine/OpenedFolder.h"
 
@@ -34,18 +34,18 @@ OpenedFolder openBelow(const OpenedFolder &parent, const QByteArray &name, const
 // when the folder cannot be listed.
 std::optional<QByteArrayList> entriesReadingAs(const OpenedFolder &folder, const QString &shown, QString *why)
 {
-    DirectoryReader reader;
+    DirectoryEntries entries;
     QByteArrayList matches;
     if (folder.descriptor() >= 0) {
-        reader.start(folder.descriptor());
+        entries.start(folder.descriptor());
         DirectoryEntry entry;
-        while (reader.next(entry)) {
+        while (entries.next(entry)) {
             const QByteArray name(entry.name.data(), qsizetype(entry.name.size()));
             if (QFile::decodeName(name) == shown)
                 matches.append(name);
         }
     }
-    const int error = folder.descriptor() < 0 ? ENOENT : reader.error();
+    const int error = folder.descriptor() < 0 ? ENOENT : entries.error();
     if (error == 0)
         return matches;
     *why = QStringLiteral("the folder \"%1\" cannot be listed: %2")

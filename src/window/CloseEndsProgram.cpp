@@ -1,7 +1,7 @@
 #include "window/CloseEndsProgram.h"
 
 #include "base/UniqueFd.h"
-#include "engine/DirectoryReader.h"
+#include "engine/DirectoryEntries.h"
 #include "window/EventPump.h"
 #include "window/WorkerCall.h"
 
@@ -27,10 +27,10 @@ std::vector<int> connections()
     const UniqueFd fds(::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fds.valid())
         return found;
-    DirectoryReader reader;
-    reader.start(fds.get());
+    DirectoryEntries entries;
+    entries.start(fds.get());
     DirectoryEntry entry;
-    while (reader.next(entry)) {
+    while (entries.next(entry)) {
         char target[32] = {};
         const ssize_t length = ::readlinkat(fds.get(), entry.name.data(), target, sizeof target - 1);
         const std::string_view kind(target, length > 0 ? std::size_t(length) : 0);

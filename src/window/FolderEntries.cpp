@@ -1,6 +1,6 @@
 #include "window/FolderEntries.h"
 
-#include "engine/DirectoryReader.h"
+#include "engine/DirectoryEntries.h"
 
 #include <QFile>
 #include <algorithm>
@@ -18,10 +18,10 @@ bool readsBefore(const QByteArray &a, const QByteArray &b)
 // Hidden names are left out as file dialogs do, and can still be typed.
 int listFolderEntries(int descriptor, QByteArrayList *folders, QByteArrayList *files)
 {
-    DirectoryReader reader;
-    reader.start(descriptor);
+    DirectoryEntries entries;
+    entries.start(descriptor);
     DirectoryEntry entry;
-    while (reader.next(entry)) {
+    while (entries.next(entry)) {
         struct stat status;
         const bool maybe = entry.type == DT_LNK || entry.type == DT_UNKNOWN; // a link to a folder is listed too
         const bool folder = entry.type == DT_DIR
@@ -34,7 +34,7 @@ int listFolderEntries(int descriptor, QByteArrayList *folders, QByteArrayList *f
     std::sort(folders->begin(), folders->end(), readsBefore);
     if (files)
         std::sort(files->begin(), files->end(), readsBefore);
-    return reader.error();
+    return entries.error();
 }
 
 QList<QRegularExpression> filterPatterns(const QString &filter)

@@ -1,16 +1,16 @@
-#include "engine/DirectoryReader.h"
+#include "engine/DirectoryEntries.h"
 
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <unistd.h>
 
-DirectoryReader::DirectoryReader(std::size_t bufferSize)
+DirectoryEntries::DirectoryEntries(std::size_t bufferSize)
     : m_buffer(bufferSize)
 {
 }
 
-void DirectoryReader::start(int descriptor, bool rewind)
+void DirectoryEntries::start(int descriptor, bool rewind)
 {
     m_descriptor = descriptor;
     m_position = 0;
@@ -21,7 +21,7 @@ void DirectoryReader::start(int descriptor, bool rewind)
         m_error = errno;
 }
 
-bool DirectoryReader::fill()
+bool DirectoryEntries::fill()
 {
     // A read that fails leaves the directory's offset where it was, so one
     // more read tells a passing fault (it goes on, or finds the end: nothing
@@ -44,7 +44,7 @@ bool DirectoryReader::fill()
     }
 }
 
-bool DirectoryReader::next(DirectoryEntry &entry)
+bool DirectoryEntries::next(DirectoryEntry &entry)
 {
     while (m_error == 0) {
         if (m_position >= m_end && !fill())

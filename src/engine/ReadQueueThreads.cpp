@@ -1,4 +1,4 @@
-#include "engine/ReaderThreads.h"
+#include "engine/ReadQueueThreads.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -16,7 +16,7 @@ struct DirectoryEntry
 
 /// Reads a directory descriptor's entries in the directory's own order with
 /// getdents64, through one reusable buffer; "." and ".." are left out.
-class DirectoryReader final
+class DirectoryEntries final
 {
 public:
     /// Each read of the listing fills at most `bufferSize` bytes: on a cold
@@ -24,7 +24,7 @@ public:
     /// folder's blocks are read one at a time in hash order, each a seek on
     /// a disk with a head; 4 KiB is about one block's entries, so that one
     /// call waits for one read, not for the six that 32 KiB took.
-    explicit DirectoryReader(std::size_t bufferSize = 4 * 1024);
+    explicit DirectoryEntries(std::size_t bufferSize = 4 * 1024);
 
     /// Starts reading a freshly opened directory; rewind first for one read before.
     void start(int descriptor, bool rewind = false);
