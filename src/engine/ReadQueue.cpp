@@ -97,8 +97,9 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace, std::size_t fil
         if (!ran && !ready()) {
             const std::uint64_t seen = s.ended.load(std::memory_order_acquire);
             lock.unlock();
-            // From a disk, a spin would only take a processor from the workers.
-            if (!s.readsWait())
+            // A read from a disk or a share ends in milliseconds: a spin would
+            // only take a processor from the workers, or from the share's client.
+            if (!s.readsWait() && read->trusted())
                 spinFor(s.ended, seen, spinBeforeSleep);
             lock = locked(s.mutex);
             if (s.ended.load(std::memory_order_acquire) == seen && !ready())
