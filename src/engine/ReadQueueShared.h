@@ -274,7 +274,9 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         // Reads of its sub-folders, where any may be asked ahead.
         const std::size_t ahead = !lists || window(read.parent->mount) == 0 ? 0 : swept ? waitingAtMost : windowAtMost;
         if (lists)
-            read.pieceSize = !read.trusted() ? pieceOnShares : diskOrder && !swept ? pieceWhileReadsWait : ReadQueue::piece;
+            read.pieceSize = !read.trusted()          ? pieceOnShares
+                             : diskOrder && !swept ? pieceWhileReadsWait
+                                                   : ReadQueue::piece;
         lock.unlock();
         const auto began = Clock::now();
         const bool went = lists ? readFolder(read, pace, onWalk, diskOrder) : readSizePiece(read, step, pace);
