@@ -400,15 +400,3 @@ void FolderWalk::skipEntry(const char *name, const QString &reason)
     const QByteArray folder = QByteArray::fromRawData(m_path.data(), static_cast<qsizetype>(m_path.size()));
     m_skipped.append({joinPath(folder, name), reason, false});
 }
-
-QList<SkippedEntry> SearchFolder(const OpenedFolder &folder, bool includeSubfolders, CriterionSource &criteria,
-                                  ResultSink &results, ProgressLine &progress, YieldAndStop &yieldAndStop,
-                                  bool sameFileSystem)
-{
-    FolderWalk walk(folder, includeSubfolders, criteria, results, progress, yieldAndStop, sameFileSystem);
-    try {
-        return walk.run();
-    } catch (const Failure &failure) {
-        throw SearchFailure(failure.description(), walk.skipped());
-    }
-}
