@@ -48,7 +48,8 @@ struct FolderRead
     bool notEntered = false;   ///< a mount the walk does not enter: neither read nor held
     std::atomic<bool> cutShort{false}; ///< stopped, cancelled or too large: of no use
     FolderListing listing;
-    /// Reads of its first sub-folders, asked as soon as it was listed.
+    /// Reads of its first sub-folders, asked as soon as it was listed (some
+    /// may since have given way to nearer ones: asked again when awaited).
     std::vector<std::shared_ptr<FolderRead>> subfolderReads;
 
     // The queue's, under its lock.

@@ -53,7 +53,7 @@ public:
     bool ask(const FolderReadPtr &read);
     /// Waits until `read` is listed and the sizes of its first `files` files
     /// are in, carrying out steps here where that is safe and yielding
-    /// through `pace`; false when the pace said to stop.
+    /// through `pace`; false when the pace said to stop (the read ends alone).
     bool await(const FolderReadPtr &read, ReadPace &pace, std::size_t files = SIZE_MAX);
     /// How many of a read's first files have their sizes in, once it is listed.
     std::size_t sizedFiles(const FolderRead &read);
