@@ -273,10 +273,12 @@ struct ReadQueue::Shared : std::enable_shared_from_this<Shared>
         const bool swept = sweeping();
         // Reads of its sub-folders, where any may be asked ahead.
         const std::size_t ahead = !lists || window(read.parent->mount) == 0 ? 0 : swept ? waitingAtMost : windowAtMost;
+        // As small for a lone reader sweeping as for several: the trials of
+        // how many read count steps ended, and larger pieces made the sweep
+        // look slower than it was (on the model disk with a command queue,
+        // runs took either 10 or 17 s by what the trials chose).
         if (lists)
-            read.pieceSize = !read.trusted()          ? pieceOnShares
-                             : diskOrder && !swept ? pieceWhileReadsWait
-                                                   : ReadQueue::piece;
+            read.pieceSize = !read.trusted() ? pieceOnShares : diskOrder ? pieceWhileReadsWait : ReadQueue::piece;
         lock.unlock();
         const auto began = Clock::now();
         const bool went = lists ? readFolder(read, pace, onWalk, diskOrder) : readSizePiece(read, step, pace);
