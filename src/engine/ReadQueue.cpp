@@ -86,8 +86,8 @@ bool ReadQueue::await(const FolderReadPtr &read, ReadPace &pace, std::size_t fil
                              && s.mayStart(*s.queue.front(), true));
         if (ran) {
             // Its own step, or rather than sit idle until a worker ends it, the nearest one waiting.
-            const FolderReadPtr step = stepLeft ? read : s.queue.front();
-            s.run(step, s.take(step), lock, &pace, true);
+            const FolderReadPtr taken = stepLeft ? read : s.queue.front();
+            s.run(taken, s.take(taken), lock, &pace, true);
         } else if (read->stage == Stage::Waiting) {
             s.ensureWorkers(s.workersFor(*read)); // only a worker may read it
             s.wake(true, read->trusted());
